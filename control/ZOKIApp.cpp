@@ -1,0 +1,50 @@
+#include "control/ZOKIApp.h"
+
+#include "control/About/uAbout.h"
+#include "control/uZOKI.h"
+#include "database/uDatabase.h"
+#include "document/uFileManager.h"
+#include "equipment/uAntenna.h"
+#include "equipment/uMount.h"
+#include "equipment/uSDRConsole.h"
+#include "equipment/uSkyMap.h"
+#include "status/uStatus.h"
+
+namespace {
+template <class T>
+void create(T*& instance) {
+  instance = new T();
+}
+template <class T>
+void destroy(T*& instance) {
+  T* w = instance;
+  instance = nullptr;
+  delete w;
+}
+}  // namespace
+
+void CreateWindows() {
+  create(frmZOKI);
+  create(frmAbout);
+  create(frmFileManager);
+  create(frmSkyMap);
+  create(frmStatus);
+  create(frmDB);
+  create(frmReceiver);
+  create(frmAntenna);
+  create(frmMount);
+  frmZOKI->StartRefresh();
+}
+
+void DestroyWindows() {
+  if (frmZOKI) frmZOKI->tmrRefresh->stop();
+  destroy(frmMount);
+  destroy(frmAntenna);
+  destroy(frmReceiver);
+  destroy(frmDB);
+  destroy(frmStatus);
+  destroy(frmSkyMap);
+  destroy(frmFileManager);
+  destroy(frmAbout);
+  destroy(frmZOKI);
+}

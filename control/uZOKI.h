@@ -1,0 +1,107 @@
+#pragma once
+// The main window: the scan controller and the operator's console.
+#include <QMainWindow>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+
+#include "model/uZOKICommon.h"
+
+namespace Ui {
+class TfrmZOKI;
+}
+class QComboBox;
+
+class TfrmZOKI : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TfrmZOKI(QWidget* parent = nullptr);
+  ~TfrmZOKI() override;
+
+  // ---- Controls (from the form)
+  std::unique_ptr<Ui::TfrmZOKI> ui;
+  QTimer* tmrRefresh;
+  QTimer* timerChirp;
+
+  // ---- Logins and settings
+  QString FTPHost() const { return FFTPHost; }
+  QString FTPUserName() const { return FFTPUserName; }
+  QString FTPPassword() const { return FFTPPassword; }
+  TConnection LocalHostConnection;
+  TConnection RemoteHostConnection;
+  TConnection dBConnection;
+  QString PaletteFileName;
+  std::int32_t LastConstellationRecNo = 0;
+  std::int32_t LastTargetRecNo = 0;
+  // Where the diagnostic log goes; nothing writes to it.
+  QString LogFileName;
+  // The analyser service's URL as shown in the caption.
+  QString AnalyserURL;
+
+  // ---- Scan state machine
+  TState getState() const { return FState; }
+  void setState(TState s) { FState = s; }
+  TOperatingMode getOperatingMode() const { return FOperatingMode; }
+  bool Simulation() const;
+  // The id of the scans row this window opened and has not closed yet; 0 when none is open.
+  // Kept here because the state alone cannot tell whether the row was already closed.
+  std::int32_t OpenScanId = 0;
+
+  // ---- Status bar
+  QString panelText(int i) const;
+  void setPanelText(int i, const QString& text);
+  void setAlert(const QString& text) { setPanelText(5, text); }
+
+  // ---- Handlers
+  void FormCreate();
+  void FormActivate();
+  void DisplayHint();
+  void imageClick(QWidget* image);
+  void imageMouseEnter(QWidget* image);
+  void imageMouseLeave(QWidget* image);
+  void FormClose();
+  void mnuAboutClick();
+  void AboutClick() { mnuAboutClick(); }
+  void lblHelpAboutClick() { mnuAboutClick(); }
+  void Button1Click();
+  void btnNoteClick() {}
+  void imgHitNotesClick() {}
+  void nsTestValueChanged() {}
+  void AntennaUpdate() {}
+  void rgOpModeClick();
+  void tmrRefreshTimer();
+
+  // Starts the refresh timer; called once every window exists.
+  void StartRefresh();
+
+  // ---- Analyser call wrappers
+  void setScan(bool value);
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void setOperatingMode(TOperatingMode m) { FOperatingMode = m; }
+  void ReadLogins();
+  void ReadSettings();
+  void WriteSettings();
+  void ConfigureLog();
+  QWidget* moduleWindow(QWidget* image) const;
+  bool* moduleInUse(QWidget* image) const;
+
+  QString FFTPHost, FFTPUserName, FFTPPassword;
+  TState FState = EnterOff;
+  TOperatingMode FOperatingMode = Normal;
+  bool closed_ = false;
+};
+
+extern TfrmZOKI* frmZOKI;
+
+// The colours of the station's windows.
+namespace zoki {
+inline const QColor clMoneyGreen(0xC0, 0xDC, 0xC0);
+inline const QColor clSilver(0xC0, 0xC0, 0xC0);
+inline const QColor clCream(0xFF, 0xFB, 0xF0);
+void SetBackground(QWidget* w, const QColor& c);
+}  // namespace zoki

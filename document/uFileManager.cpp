@@ -1,0 +1,5 @@
+#include "document/uFileManager.h"
+
+TfrmFileManager* frmFileManager = nullptr;
+
+TfrmFileManager::TfrmFileManager(QWidget* parent) : zoki::TForm(parent) { setWindowTitle("File Manager"); }

@@ -1,0 +1,5 @@
+#include "equipment/uMount.h"
+
+TfrmMount* frmMount = nullptr;
+
+TfrmMount::TfrmMount(QWidget* parent) : zoki::TForm(parent) { setWindowTitle("Mount"); }

@@ -1,0 +1,5 @@
+#include "equipment/uSDRConsole.h"
+
+TfrmReceiver* frmReceiver = nullptr;
+
+TfrmReceiver::TfrmReceiver(QWidget* parent) : zoki::TForm(parent) { setWindowTitle("Receiver"); }

@@ -1,0 +1,280 @@
+#include "platform/Controls.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+#include <limits>
+
+#include "platform/FormatFloat.h"
+
+namespace zoki {
+
+// ---- TLed
+
+TLed::TLed(QWidget* parent) : QWidget(parent) {}
+
+void TLed::setActive(bool on) {
+  if (active_ == on) return;
+  active_ = on;
+  update();
+}
+
+void TLed::setCaption(const QString& c) {
+  caption_ = c;
+  update();
+}
+
+void TLed::setColorOn(const QColor& c) {
+  colorOn_ = c;
+  update();
+}
+
+QSize TLed::sizeHint() const {
+  return {16 + fontMetrics().horizontalAdvance(caption_) + 6, qMax(16, fontMetrics().height())};
+}
+
+void TLed::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const int d = qMin(height(), 14);
+  const QRect led(1, (height() - d) / 2, d, d);
+  p.setPen(Qt::black);
+  p.setBrush(active_ ? colorOn_ : colorOn_.darker(350));
+  p.drawEllipse(led);
+  p.setPen(palette().color(QPalette::WindowText));
+  p.drawText(QRect(led.right() + 5, 0, width() - led.right() - 5, height()),
+             Qt::AlignVCenter | Qt::AlignLeft, caption_);
+}
+
+void TLed::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
+}
+
+// ---- TLampButton
+
+TLampButton::TLampButton(QWidget* parent) : QWidget(parent) {}
+
+void TLampButton::setStates(const QStringList& names, const QVector<QColor>& colours) {
+  names_ = names;
+  colours_ = colours;
+  lit_ = QVector<bool>(names.size(), false);
+  update();
+}
+
+void TLampButton::setLit(int i, bool on) {
+  if (i < 0 || i >= lit_.size()) return;
+  lit_[i] = on;
+  update();
+}
+
+void TLampButton::lightOnly(int i) {
+  for (int k = 0; k < lit_.size(); ++k) lit_[k] = (k == i);
+  update();
+}
+
+int TLampButton::litIndex() const {
+  for (int k = 0; k < lit_.size(); ++k)
+    if (lit_[k]) return k;
+  return -1;
+}
+
+void TLampButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(rect(), QColor(0x40, 0x40, 0x40));
+  const int n = qMax(1, int(lit_.size()));
+  const int w = width() / n;
+  for (int k = 0; k < lit_.size(); ++k) {
+    const QRect r(k * w + 2, 2, w - 4, height() - 4);
+    p.setPen(Qt::black);
+    p.setBrush(lit_[k] ? colours_.value(k) : unlit_);
+    p.drawRoundedRect(r, 3, 3);
+  }
+}
+
+void TLampButton::mousePressEvent(QMouseEvent* e) { emit mouseDown(e->button()); }
+
+// ---- TNumEdit
+
+TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent) {
+  setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  connect(this, &QLineEdit::editingFinished, this, &TNumEdit::commitText);
+  refresh();
+}
+
+void TNumEdit::setValue(double v) {
+  const bool changed = v != value_;
+  value_ = v;
+  refresh();
+  if (changed) emit valueChanged(value_);
+}
+
+void TNumEdit::setDisplayMask(const QString& m) {
+  mask_ = m;
+  refresh();
+}
+
+void TNumEdit::commitText() {
+  if (isReadOnly()) return;
+  double v = 0;
+  if (ParseLocaleNumber(text(), &v, locale())) {
+    setValue(v);
+  } else {
+    refresh();  // a text that is not a number gives way to the value it replaced
+  }
+}
+
+void TNumEdit::refresh() { setText(FormatFloat(mask_, value_, locale())); }
+
+// ---- TNumSpin
+
+TNumSpin::TNumSpin(QWidget* parent) : QSpinBox(parent) { applyRange(); }
+
+void TNumSpin::setMinValue(int v) {
+  min_ = v;
+  applyRange();
+}
+void TNumSpin::setMaxValue(int v) {
+  max_ = v;
+  applyRange();
+}
+void TNumSpin::setEnforceMin(bool on) {
+  enforceMin_ = on;
+  applyRange();
+}
+void TNumSpin::setEnforceMax(bool on) {
+  enforceMax_ = on;
+  applyRange();
+}
+
+int TNumSpin::maxLength() const { return lineEdit()->maxLength(); }
+void TNumSpin::setMaxLength(int n) { lineEdit()->setMaxLength(n); }
+
+void TNumSpin::applyRange() {
+  setRange(enforceMin_ ? min_ : std::numeric_limits<int>::min(),
+           enforceMax_ ? max_ : std::numeric_limits<int>::max());
+}
+
+// ---- TRadioGroup
+
+TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent), group_(new QButtonGroup(this)) {
+  group_->setExclusive(true);
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(6, 2, 6, 2);
+  grid->setSpacing(0);
+  connect(group_, &QButtonGroup::idClicked, this, [this](int) { emit itemClicked(); });
+}
+
+void TRadioGroup::setItems(const QStringList& items) {
+  qDeleteAll(buttons_);
+  buttons_.clear();
+  items_ = items;
+  for (int i = 0; i < items.size(); ++i) {
+    auto* b = new QRadioButton(items[i], this);
+    group_->addButton(b, i);
+    buttons_ << b;
+  }
+  relayout();
+}
+
+void TRadioGroup::setColumns(int n) {
+  columns_ = qMax(1, n);
+  relayout();
+}
+
+void TRadioGroup::relayout() {
+  auto* grid = static_cast<QGridLayout*>(layout());
+  for (QRadioButton* b : buttons_) grid->removeWidget(b);
+  // Items fill the first column top to bottom, then the next.
+  const int n = int(buttons_.size());
+  const int rows = qMax(1, (n + columns_ - 1) / columns_);
+  for (int i = 0; i < n; ++i) grid->addWidget(buttons_[i], i % rows, i / rows);
+}
+
+int TRadioGroup::itemIndex() const { return group_->checkedId(); }
+
+void TRadioGroup::setItemIndex(int i) {
+  if (i >= 0 && i < buttons_.size()) {
+    buttons_[i]->setChecked(true);
+  } else if (QAbstractButton* b = group_->checkedButton()) {
+    group_->setExclusive(false);
+    b->setChecked(false);
+    group_->setExclusive(true);
+  }
+}
+
+QRadioButton* TRadioGroup::button(int i) const { return buttons_.value(i); }
+
+void TRadioGroup::click(int i) {
+  if (i >= 0 && i < buttons_.size()) buttons_[i]->click();
+}
+
+// ---- TStatusBar
+
+TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {
+  auto* l = new QHBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(2);
+}
+
+void TStatusBar::setPanels(const QVector<int>& widths) {
+  qDeleteAll(labels_);
+  labels_.clear();
+  for (int i = 0; i < widths.size(); ++i) {
+    auto* lab = new QLabel(this);
+    lab->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lab->setTextFormat(Qt::PlainText);
+    if (i + 1 < widths.size()) lab->setFixedWidth(widths[i]);
+    lab->setMinimumWidth(widths[i]);
+    layout()->addWidget(lab);
+    labels_ << lab;
+  }
+}
+
+QString TStatusBar::panelText(int i) const {
+  return i >= 0 && i < labels_.size() ? labels_[i]->text() : QString();
+}
+
+void TStatusBar::setPanelText(int i, const QString& text) {
+  if (i >= 0 && i < labels_.size()) labels_[i]->setText(text);
+}
+
+// ---- TImage
+
+TImage::TImage(QWidget* parent) : QLabel(parent) { setAlignment(Qt::AlignCenter); }
+void TImage::enterEvent(QEnterEvent* e) {
+  QLabel::enterEvent(e);
+  emit mouseEntered();
+}
+void TImage::leaveEvent(QEvent* e) {
+  QLabel::leaveEvent(e);
+  emit mouseLeft();
+}
+void TImage::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
+}
+
+// ---- TSwitch
+
+TSwitch::TSwitch(QWidget* parent) : QAbstractButton(parent) { setCheckable(true); }
+
+void TSwitch::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRect r = rect().adjusted(1, 1, -1, -1);
+  p.setPen(Qt::black);
+  p.setBrush(QColor(0x60, 0x60, 0x60));
+  p.drawRoundedRect(r, 4, 4);
+  const int half = r.width() / 2;
+  const QRect knob = isChecked() ? QRect(r.left() + half, r.top(), r.width() - half, r.height())
+                                 : QRect(r.left(), r.top(), half, r.height());
+  p.setBrush(isChecked() ? QColor(Qt::green).darker(120) : QColor(0xC0, 0xC0, 0xC0));
+  p.drawRoundedRect(knob.adjusted(2, 2, -2, -2), 3, 3);
+}
+
+}  // namespace zoki

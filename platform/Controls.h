@@ -1,0 +1,201 @@
+#pragma once
+// The small custom controls of the station's windows. Each is a plain QWidget that paints itself;
+// the windows' .ui files place them by class name.
+#include <QAbstractButton>
+#include <QColor>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+class QButtonGroup;
+class QRadioButton;
+
+namespace zoki {
+
+// A round LED with a caption beside it. Some LEDs serve as buttons: they emit clicked().
+class TLed : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(bool active READ active WRITE setActive)
+  Q_PROPERTY(QString caption READ caption WRITE setCaption)
+  Q_PROPERTY(QColor colorOn READ colorOn WRITE setColorOn)
+ public:
+  explicit TLed(QWidget* parent = nullptr);
+  bool active() const { return active_; }
+  void setActive(bool on);
+  QString caption() const { return caption_; }
+  void setCaption(const QString& c);
+  QColor colorOn() const { return colorOn_; }
+  void setColorOn(const QColor& c);
+  QSize sizeHint() const override;
+
+ signals:
+  void clicked();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  bool active_ = false;
+  QString caption_;
+  QColor colorOn_ = Qt::green;
+};
+
+// A lamp of several independently lit states, lit one at a time; clicking it reports the mouse
+// button (left, right, middle) pressed on it.
+class TLampButton : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TLampButton(QWidget* parent = nullptr);
+  void setStates(const QStringList& names, const QVector<QColor>& colours);
+  int stateCount() const { return int(names_.size()); }
+  QString stateName(int i) const { return names_.value(i); }
+  bool isLit(int i) const { return i >= 0 && i < lit_.size() && lit_[i]; }
+  void setLit(int i, bool on);
+  void lightOnly(int i);  // -1: all dark
+  int litIndex() const;   // -1 when none is lit
+  QColor unlitColor() const { return unlit_; }
+  QColor litColor(int i) const { return colours_.value(i); }
+
+ signals:
+  void mouseDown(Qt::MouseButton button);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+
+ private:
+  QStringList names_;
+  QVector<QColor> colours_;
+  QVector<bool> lit_;
+  QColor unlit_ = QColor(0x2F, 0x4F, 0x4F);  // dark slate grey
+};
+
+// A numeric edit that shows its value through a display mask (FormatFloat.h) in the locale's
+// format; the operator types a number, read on editing finished.
+class TNumEdit : public QLineEdit {
+  Q_OBJECT
+  Q_PROPERTY(double value READ value WRITE setValue)
+  Q_PROPERTY(QString displayMask READ displayMask WRITE setDisplayMask)
+ public:
+  explicit TNumEdit(QWidget* parent = nullptr);
+  double value() const { return value_; }
+  void setValue(double v);
+  QString displayMask() const { return mask_; }
+  void setDisplayMask(const QString& m);
+
+ signals:
+  void valueChanged(double v);
+
+ private:
+  void commitText();
+  void refresh();
+  double value_ = 0;
+  QString mask_ = QStringLiteral("#0.00#");
+};
+
+// A numeric spin edit whose limits are enforced only when asked: an unenforced limit is shown
+// but not applied.
+class TNumSpin : public QSpinBox {
+  Q_OBJECT
+  Q_PROPERTY(int minValue READ minValue WRITE setMinValue)
+  Q_PROPERTY(int maxValue READ maxValue WRITE setMaxValue)
+  Q_PROPERTY(bool enforceMin READ enforceMin WRITE setEnforceMin)
+  Q_PROPERTY(bool enforceMax READ enforceMax WRITE setEnforceMax)
+  Q_PROPERTY(int maxLength READ maxLength WRITE setMaxLength)
+ public:
+  explicit TNumSpin(QWidget* parent = nullptr);
+  int minValue() const { return min_; }
+  void setMinValue(int v);
+  int maxValue() const { return max_; }
+  void setMaxValue(int v);
+  bool enforceMin() const { return enforceMin_; }
+  void setEnforceMin(bool on);
+  bool enforceMax() const { return enforceMax_; }
+  void setEnforceMax(bool on);
+  int maxLength() const;
+  void setMaxLength(int n);
+
+ private:
+  void applyRange();
+  int min_ = 0, max_ = 100;
+  bool enforceMin_ = true, enforceMax_ = true;
+};
+
+// A captioned group of radio buttons with an item index; itemClicked() fires only on the
+// operator's click, not when the index is set by the program.
+class TRadioGroup : public QGroupBox {
+  Q_OBJECT
+  Q_PROPERTY(QStringList items READ items WRITE setItems)
+  Q_PROPERTY(int itemIndex READ itemIndex WRITE setItemIndex)
+  Q_PROPERTY(int columns READ columns WRITE setColumns)
+ public:
+  explicit TRadioGroup(QWidget* parent = nullptr);
+  int columns() const { return columns_; }
+  void setColumns(int n);
+  QStringList items() const { return items_; }
+  void setItems(const QStringList& items);
+  int itemIndex() const;
+  void setItemIndex(int i);
+  QRadioButton* button(int i) const;
+  // What a click does: selects the item and fires itemClicked().
+  void click(int i);
+
+ signals:
+  void itemClicked();
+
+ private:
+  void relayout();
+  QStringList items_;
+  int columns_ = 1;
+  QButtonGroup* group_;
+  QVector<QRadioButton*> buttons_;
+};
+
+// A status bar of fixed-width panels, each holding one text; the last panel takes the rest.
+class TStatusBar : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TStatusBar(QWidget* parent = nullptr);
+  void setPanels(const QVector<int>& widths);
+  int panelCount() const { return int(labels_.size()); }
+  QString panelText(int i) const;
+  void setPanelText(int i, const QString& text);
+
+ private:
+  QVector<QLabel*> labels_;
+};
+
+// A picture that works as a button: it reports the mouse entering, leaving and clicking it.
+class TImage : public QLabel {
+  Q_OBJECT
+ public:
+  explicit TImage(QWidget* parent = nullptr);
+
+ signals:
+  void clicked();
+  void mouseEntered();
+  void mouseLeft();
+
+ protected:
+  void enterEvent(QEnterEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+};
+
+// A two-position switch (rocker or toggle).
+class TSwitch : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit TSwitch(QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {40, 20}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
+}  // namespace zoki

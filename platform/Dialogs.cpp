@@ -1,0 +1,71 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace zoki {
+namespace {
+
+class QtDialogs final : public IDialogs {
+ public:
+  void ShowMessage(const QString& text) override {
+    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(), text);
+  }
+
+  int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override {
+    QMessageBox box(QApplication::activeWindow());
+    box.setText(text);
+    switch (type) {
+      case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;
+      case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); break;
+      case TMsgDlgType::mtInformation: box.setIcon(QMessageBox::Information); break;
+      case TMsgDlgType::mtConfirmation: box.setIcon(QMessageBox::Question); break;
+      case TMsgDlgType::mtCustom: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    struct Map { TMsgDlgBtn b; QMessageBox::StandardButton q; TModalResult r; };
+    static const Map kMap[] = {
+        {mbYes, QMessageBox::Yes, mrYes},       {mbNo, QMessageBox::No, mrNo},
+        {mbOK, QMessageBox::Ok, mrOk},          {mbCancel, QMessageBox::Cancel, mrCancel},
+        {mbAbort, QMessageBox::Abort, mrAbort}, {mbRetry, QMessageBox::Retry, mrRetry},
+        {mbIgnore, QMessageBox::Ignore, mrIgnore}};
+    QMessageBox::StandardButtons qb;
+    for (const Map& m : kMap)
+      if (buttons & m.b) qb |= m.q;
+    if (!qb) qb = QMessageBox::Ok;
+    box.setStandardButtons(qb);
+    const int answer = box.exec();
+    for (const Map& m : kMap)
+      if (answer == m.q) return m.r;
+    return mrCancel;
+  }
+
+  void ShowException(const QString& text) override {
+    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
+  }
+
+  void MessageBeep() override { QApplication::beep(); }
+
+  QString OpenFileName(const QString& title, const QString& folder,
+                       const QString& filter) override {
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, filter);
+  }
+
+  QString SaveFileName(const QString& title, const QString& folder,
+                       const QString& filter) override {
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, folder, filter);
+  }
+};
+
+IDialogs* g_installed = nullptr;
+
+}  // namespace
+
+IDialogs& Dialogs() {
+  static QtDialogs real;
+  return g_installed ? *g_installed : real;
+}
+
+void SetDialogs(IDialogs* d) { g_installed = d; }
+
+}  // namespace zoki

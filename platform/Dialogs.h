@@ -1,0 +1,60 @@
+#pragma once
+// Message boxes, questions and the beep. The program shows real modal boxes (which run a nested
+// event loop, so timers keep firing); tests install a scripted implementation that records what
+// was shown and answers from a queue, so no test ever blocks on a box.
+#include <QString>
+#include <QStringList>
+
+namespace zoki {
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+enum TMsgDlgBtn : unsigned {
+  mbYes = 1u << 0,
+  mbNo = 1u << 1,
+  mbOK = 1u << 2,
+  mbCancel = 1u << 3,
+  mbAbort = 1u << 4,
+  mbRetry = 1u << 5,
+  mbIgnore = 1u << 6,
+};
+using TMsgDlgButtons = unsigned;
+
+enum TModalResult : int {
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7,
+};
+
+class IDialogs {
+ public:
+  virtual ~IDialogs() = default;
+  virtual void ShowMessage(const QString& text) = 0;
+  virtual int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
+  // The application's general error report for an exception that reached the event loop.
+  virtual void ShowException(const QString& text) = 0;
+  virtual void MessageBeep() = 0;
+  // Open and save file dialogs: an empty result means cancelled.
+  virtual QString OpenFileName(const QString& title, const QString& folder,
+                               const QString& filter) = 0;
+  virtual QString SaveFileName(const QString& title, const QString& folder,
+                               const QString& filter) = 0;
+};
+
+// The installed implementation; the real boxes unless a test installed another.
+IDialogs& Dialogs();
+// Installs `d` (not owned); nullptr restores the real boxes.
+void SetDialogs(IDialogs* d);
+
+inline void ShowMessage(const QString& text) { Dialogs().ShowMessage(text); }
+inline int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+  return Dialogs().MessageDlg(text, type, buttons);
+}
+inline void MessageBeep() { Dialogs().MessageBeep(); }
+
+}  // namespace zoki

@@ -1,0 +1,35 @@
+#pragma once
+// A station window: a top-level window created once at start-up and kept until the program ends.
+// Closing a window runs its FormClose and hides it; it is destroyed only with the application.
+#include <QMainWindow>
+#include <functional>
+
+namespace zoki {
+
+class TForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TForm(QWidget* parent = nullptr);
+
+  // Pinned by the main window's module button: a pinned window stays shown when the mouse
+  // leaves the button.
+  bool InUse = false;
+
+ protected:
+  // The window's close-time work; runs on every close, also of a hidden window.
+  virtual void FormClose() {}
+  void closeEvent(QCloseEvent* e) override;
+};
+
+// The hint shown for the control under the mouse: "short|long". The short part is the tooltip,
+// the long part what a status panel shows.
+void SetHint(QWidget* w, const QString& hint);
+QString GetLongHint(const QString& hint);
+QString ApplicationHint();
+// Installs the handler that runs when the application's hint changes (the window that was
+// activated last takes it over).
+void SetOnHint(std::function<void()> handler);
+// Called by the application object when the mouse enters or leaves a control.
+void ApplicationHintFromWidget(QWidget* w, bool entered);
+
+}  // namespace zoki

@@ -1,0 +1,5 @@
+#include "status/uStatus.h"
+
+TfrmStatus* frmStatus = nullptr;
+
+TfrmStatus::TfrmStatus(QWidget* parent) : zoki::TForm(parent) { setWindowTitle("Status"); }

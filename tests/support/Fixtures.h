@@ -1,0 +1,87 @@
+#pragma once
+// Test doubles for the outside edges (dialogs, sounds, clock, settings folder) and the window
+// fixture that creates the nine real windows.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Sounds.h"
+
+namespace zoki::test {
+
+// Records every box and beep; questions are answered from a queue (mrOk when it is empty).
+class ScriptedDialogs : public IDialogs {
+ public:
+  QStringList messages;    // ShowMessage and MessageDlg texts, in order
+  QStringList exceptions;  // texts of the application error box
+  int beeps = 0;
+  std::deque<int> answers;
+  std::deque<QString> fileNames;
+  // Runs while a box is "open", as a modal loop would let timers run.
+  std::function<void()> whileOpen;
+
+  void ShowMessage(const QString& text) override;
+  int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
+  void ShowException(const QString& text) override;
+  void MessageBeep() override { ++beeps; }
+  QString OpenFileName(const QString&, const QString&, const QString&) override;
+  QString SaveFileName(const QString&, const QString&, const QString&) override;
+};
+
+class RecordingSounds : public ISounds {
+ public:
+  QStringList played;
+  void Play(const QString& name) override { played << name; }
+};
+
+class ManualClock : public IClock {
+ public:
+  QDateTime now = QDateTime(QDate(2026, 6, 21), QTime(12, 0), Qt::UTC);
+  std::uint32_t ticks = 0;
+  QDateTime NowUTC() override { return now; }
+  std::uint32_t TickCount() override { return ticks; }
+};
+
+// Each test gets its own empty settings folder and data folder, and the seams' doubles.
+class StationTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes the logins file with the given INI text and mode.
+  void writeLogins(const QString& ini, int mode = 0600);
+  // Writes INI text into the settings file.
+  void writeSettings(const QString& ini);
+  QString settingsText() const;
+  QString configDir() const { return config_.path(); }
+
+  ScriptedDialogs dialogs;
+  RecordingSounds sounds;
+  ManualClock clock;
+
+ private:
+  QTemporaryDir config_;
+  QTemporaryDir data_;
+};
+
+// Creates the nine windows through the program's own start-up, and destroys them after the test.
+class WindowsTest : public StationTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Creates the windows (SetUp does it unless createInSetUp is false).
+  void createWindows();
+  bool createInSetUp = true;
+
+ private:
+  bool created_ = false;
+};
+
+}  // namespace zoki::test
