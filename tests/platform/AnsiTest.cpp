@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "platform/Ansi.h"
+
+using namespace zoki;
+
+TEST(Ansi, RoundTripsEveryDefinedByte) {
+  QByteArray all;
+  for (int b = 0; b < 256; ++b) all.append(char(b));
+  EXPECT_EQ(ToAnsi(FromAnsi(all)), all);
+}
+
+TEST(Ansi, MapsTheWindows1252Range) {
+  struct Case {
+    const char16_t* text;
+    const char* bytes;
+  } cases[] = {
+      {u"\u20AC", "\x80"},          // euro sign
+      {u"\u2019", "\x92"},          // right single quote
+      {u"\u017E", "\x9E"},          // z caron
+      {u"\u00E9t\u00E9", "\xE9t\xE9"},
+      {u"\u00B0", "\xB0"},          // degree sign
+      {u"\u4E2D", "?"},             // not in the code page
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf16(c.text);
+    EXPECT_EQ(ToAnsi(text), QByteArray(c.bytes)) << text.toStdString();
+    if (QByteArray(c.bytes) != "?") {
+      EXPECT_EQ(FromAnsi(c.bytes), text);
+    }
+  }
+}
