@@ -219,31 +219,27 @@ namespace {
 }
 }  // namespace
 
-int TRegistry::ReadInteger(const QString& name) {
+template <class T, class Parse>
+T TRegistry::readNumber(const QString& name, Parse parse) {
   bool found = false;
   const QString text = rawValue(name, &found).trimmed();
   bool ok = false;
-  const int v = text.toInt(&ok);
+  const T v = parse(text, &ok);
   if (!found || !ok) invalid(name);
   return v;
+}
+
+int TRegistry::ReadInteger(const QString& name) {
+  return readNumber<int>(name, [](const QString& t, bool* ok) { return t.toInt(ok); });
 }
 
 qint64 TRegistry::ReadInt64(const QString& name) {
-  bool found = false;
-  const QString text = rawValue(name, &found).trimmed();
-  bool ok = false;
-  const qint64 v = text.toLongLong(&ok);
-  if (!found || !ok) invalid(name);
-  return v;
+  return readNumber<qint64>(name, [](const QString& t, bool* ok) { return t.toLongLong(ok); });
 }
 
 double TRegistry::ReadFloat(const QString& name) {
-  bool found = false;
-  const QString text = rawValue(name, &found).trimmed();
-  bool ok = false;
-  const double v = text.toDouble(&ok);  // QString::toDouble always uses the C locale
-  if (!found || !ok) invalid(name);
-  return v;
+  // QString::toDouble always reads the C locale, as the file is written.
+  return readNumber<double>(name, [](const QString& t, bool* ok) { return t.toDouble(ok); });
 }
 
 bool TRegistry::ReadBool(const QString& name) { return ReadInteger(name) != 0; }

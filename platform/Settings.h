@@ -74,6 +74,8 @@ class TRegistry {
   QString resolveGroup(QSettings& s, const QString& group) const;
   QString resolveValue(const QString& name);
   QString rawValue(const QString& name, bool* found);
+  template <class T, class Parse>
+  T readNumber(const QString& name, Parse parse);
   void requireOpenForWrite(const char* op) const;
 
   std::unique_ptr<QSettings> settings_;
