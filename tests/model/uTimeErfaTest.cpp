@@ -73,54 +73,64 @@ class HorizontalAgainstErfa : public StationTest {
     StationTest::SetUp();
     clock.now = QDateTime(QDate(2026, 9, 3), QTime(21, 14, 37, 500), QTimeZone::utc());
   }
-  const float lats[9] = {-89.0f, -60.0f, -33.9f, 0.0f, 18.3f, 45.0f, 52.5f, 70.0f, 89.0f};
-  const float lons[4] = {-179.5f, -75.0f, 10.2f, 151.2f};
-};
 
-TEST_F(HorizontalAgainstErfa, RaDecToAzElMatchesHourAngleToAzimuthElevation) {
-  double worst = 0;
-  for (float lat : lats) {
-    for (float lon : lons) {
-      const float lst = GetLSiderealTime(lon);
-      for (float dec = -89; dec <= 89; dec += 4.45f) {
-        for (float ha = 0; ha < 24; ha += 0.375f) {
-          const float ra = static_cast<float>(std::fmod(lst - ha + 48.0, 24.0));
-          float az, el;
-          RaDecToAzEl(ra, dec, lat, lon, az, el);
-          ASSERT_TRUE(az >= 0.0f && az < 360.0f);
-          ASSERT_TRUE(el >= -90.0f && el <= 90.0f);
-          double eaz, eel;
-          eraHd2ae(ha * 15 * kD2R, dec * kD2R, lat * kD2R, &eaz, &eel);
-          const double sep = Separation(az, el, eaz / kD2R, eel / kD2R);
-          worst = std::max(worst, sep);
-          ASSERT_LT(sep, 2e-4) << "ha " << ha << " dec " << dec << " lat " << lat;
+  struct Point {
+    float lat, lon, lst, a, b;
+  };
+  // Visits every site and every (a, b) of the grid; `separation` compares one point with ERFA
+  // (degrees). Returns the worst separation; fails at the first point beyond single precision.
+  template <class Separation>
+  double worstOverGrid(float aFirst, float aLast, float aStep, float bLast, float bStep,
+                       Separation separation) {
+    const float lats[] = {-89.0f, -60.0f, -33.9f, 0.0f, 18.3f, 45.0f, 52.5f, 70.0f, 89.0f};
+    const float lons[] = {-179.5f, -75.0f, 10.2f, 151.2f};
+    double worst = 0;
+    for (float lat : lats) {
+      for (float lon : lons) {
+        const float lst = GetLSiderealTime(lon);
+        for (float a = aFirst; a <= aLast; a += aStep) {
+          for (float b = 0; b < bLast; b += bStep) {
+            const double sep = separation(Point{lat, lon, lst, a, b});
+            worst = std::max(worst, sep);
+            if (sep >= 2e-4) {
+              ADD_FAILURE() << sep << " deg at lat " << lat << " lon " << lon << " (" << a << ", "
+                            << b << ")";
+              return worst;
+            }
+          }
         }
       }
     }
+    return worst;
   }
+};
+
+TEST_F(HorizontalAgainstErfa, RaDecToAzElMatchesHourAngleToAzimuthElevation) {
+  // a = declination, b = hour angle.
+  const double worst = worstOverGrid(-89, 89, 4.45f, 24, 0.375f, [](const Point& p) {
+    const float ra = static_cast<float>(std::fmod(p.lst - p.b + 48.0, 24.0));
+    float az, el;
+    RaDecToAzEl(ra, p.a, p.lat, p.lon, az, el);
+    EXPECT_TRUE(az >= 0.0f && az < 360.0f) << az;
+    EXPECT_TRUE(el >= -90.0f && el <= 90.0f) << el;
+    double eaz, eel;
+    eraHd2ae(p.b * 15 * kD2R, p.a * kD2R, p.lat * kD2R, &eaz, &eel);
+    return Separation(az, el, eaz / kD2R, eel / kD2R);
+  });
   Report("worst RaDecToAzEl error", worst, "deg");
 }
 
 TEST_F(HorizontalAgainstErfa, AzElToRaDecMatchesAzimuthElevationToHourAngle) {
-  double worst = 0;
-  for (float lat : lats) {
-    for (float lon : lons) {
-      const float lst = GetLSiderealTime(lon);
-      for (float el = -85; el <= 89; el += 4.35f) {
-        for (float az = 0; az < 360; az += 7.5f) {
-          float ra, dec;
-          AzElToRaDec(az, el, lat, lon, ra, dec);
-          ASSERT_TRUE(ra >= 0.0f && ra < 24.0f);
-          double eha, edec;
-          eraAe2hd(az * kD2R, el * kD2R, lat * kD2R, &eha, &edec);
-          const double ha = std::fmod(double(lst) - ra + 48.0, 24.0);
-          const double sep = Separation(ha * 15, dec, eha / kD2R, edec / kD2R);
-          worst = std::max(worst, sep);
-          ASSERT_LT(sep, 2e-4) << "az " << az << " el " << el << " lat " << lat;
-        }
-      }
-    }
-  }
+  // a = elevation, b = azimuth.
+  const double worst = worstOverGrid(-85, 89, 4.35f, 360, 7.5f, [](const Point& p) {
+    float ra, dec;
+    AzElToRaDec(p.b, p.a, p.lat, p.lon, ra, dec);
+    EXPECT_TRUE(ra >= 0.0f && ra < 24.0f) << ra;
+    double eha, edec;
+    eraAe2hd(p.b * kD2R, p.a * kD2R, p.lat * kD2R, &eha, &edec);
+    const double ha = std::fmod(double(p.lst) - ra + 48.0, 24.0);
+    return Separation(ha * 15, dec, eha / kD2R, edec / kD2R);
+  });
   Report("worst AzElToRaDec error", worst, "deg");
 }
 
