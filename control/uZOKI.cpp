@@ -143,13 +143,17 @@ TfrmZOKI::TfrmZOKI(QWidget* parent)
   connect(tmrRefresh, &QTimer::timeout, this, &TfrmZOKI::tmrRefreshTimer);
   connect(ui->rgOpMode, &TRadioGroup::itemClicked, this, &TfrmZOKI::rgOpModeClick);
   connect(ui->mnuAbout, &QAction::triggered, this, &TfrmZOKI::mnuAboutClick);
+  connect(ui->btnState, &TLampButton::mouseDown, this, &TfrmZOKI::btnStateMouseDown);
+  connect(timerChirp, &QTimer::timeout, this, &TfrmZOKI::timerChirpTimer);
+  connect(ui->swChirp, &QAbstractButton::clicked, this, &TfrmZOKI::swChirpClick);
+  connect(ui->btndBConnect, &QPushButton::clicked, this, &TfrmZOKI::btndBConnectClick);
+  connect(ui->btnDBDisconnect, &QPushButton::clicked, this, &TfrmZOKI::btnDBDisconnectClick);
+  connect(ui->cbSimulation, &QCheckBox::clicked, this, &TfrmZOKI::cbSimulationClick);
 
   FormCreate();
 }
 
 TfrmZOKI::~TfrmZOKI() = default;
-
-bool TfrmZOKI::Simulation() const { return ui->cbSimulation->isChecked(); }
 
 QString TfrmZOKI::panelText(int i) const { return ui->sbZOKI->panelText(i); }
 void TfrmZOKI::setPanelText(int i, const QString& text) { ui->sbZOKI->setPanelText(i, text); }

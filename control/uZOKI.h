@@ -39,13 +39,56 @@ class TfrmZOKI : public QMainWindow {
   QString AnalyserURL;
 
   // ---- Scan state machine
+  static constexpr std::int64_t kFrequencyStep = 20000;  // Hz
+  // Bird skips give up after this many 20 kHz steps (2 GHz), so a bird query that keeps answering
+  // yes cannot hold the station for ever.
+  static constexpr int kMaxBirdSkipSteps = 100000;
+  // Lamps of btnState.
+  enum { stOff = 0, stSetup = 1, stScan = 2, stHit = 3 };
+
   TState getState() const { return FState; }
   void setState(TState s) { FState = s; }
   TOperatingMode getOperatingMode() const { return FOperatingMode; }
-  bool Simulation() const;
+  bool Simulation() const { return FSimulation; }
+  std::int64_t FirstFreqOfScan = 0;
+  std::unique_ptr<TScan> FScan;
+  TET ET;
   // The id of the scans row this window opened and has not closed yet; 0 when none is open.
   // Kept here because the state alone cannot tell whether the row was already closed.
   std::int32_t OpenScanId = 0;
+
+  void enterOffState();
+  void processOFFState();
+  void exitOFFState();
+  void enterSetupState();
+  void processSetupState();
+  void exitSetupState();
+  void EnterScanState();
+  void processScanState();
+  void exitScanState();
+  void enterHitState();
+  void processHitState();
+  void exitHitState();
+  void btnStateMouseDown(Qt::MouseButton button);
+  void ControlPanelUpdate();
+  void FileManagerUpdate();
+  void ClearStatusBar();
+  // The frequency as the alert texts show it: the locale's grouped number, no decimals.
+  static QString FrequencyText(std::int64_t hz);
+
+  // ---- Doppler tracking
+  float StartIDoppler = 0;
+  float iDoppler = 0;
+  float Doppler(std::int64_t OperatingFreq);
+  void timerChirpTimer();
+  void swChirpClick();
+
+  // ---- Database choice and simulation
+  void btndBConnectClick();
+  void btnDBDisconnectClick();
+  void setSimulation(bool value);
+  void cbSimulationClick();
+  void swSimulationClick();
 
   // ---- Status bar
   QString panelText(int i) const;
@@ -83,6 +126,14 @@ class TfrmZOKI : public QMainWindow {
 
  private:
   void setOperatingMode(TOperatingMode m) { FOperatingMode = m; }
+  void lightLamp(int lamp);
+  void updateModuleLeds();
+  // Steps a candidate frequency in 20 kHz steps until no bird lies within 10 kHz of it.
+  std::int64_t SkipBirds(std::int64_t candidate, bool* gaveUp);
+  // Frame end in Normal, AutoScan and AutoStare: delete the frame's files, then end the scan.
+  void frameEndDeleteFiles();
+  // Closes the open scans row, once.
+  void postOpenScan();
   void ReadLogins();
   void ReadSettings();
   void WriteSettings();
@@ -93,10 +144,19 @@ class TfrmZOKI : public QMainWindow {
   QString FFTPHost, FFTPUserName, FFTPPassword;
   TState FState = EnterOff;
   TOperatingMode FOperatingMode = Normal;
+  bool FSimulation = false;
   bool closed_ = false;
 };
 
 extern TfrmZOKI* frmZOKI;
+
+// The Doppler shift of a target for a receiver frequency: the shift in Hz and its change per minute.
+struct TDopplerResult {
+  float Shift = 0;
+  float PerMinute = 0;
+};
+TDopplerResult DopplerShift(std::int64_t operatingFreq, float latitude, float declination,
+                            float hourAngleDeg);
 
 // The colours of the station's windows.
 namespace zoki {

@@ -1,8 +1,365 @@
-// The scan state machine of the main window.
+// The scan state machine of the main window: one handler per refresh tick.
+#include <QLocale>
+
 #include "control/uZOKI.h"
+#include "database/uDatabase.h"
+#include "document/uFileManager.h"
+#include "equipment/uAntenna.h"
+#include "equipment/uMount.h"
+#include "equipment/uSDRConsole.h"
+#include "equipment/uSkyMap.h"
+#include "model/uTime.h"
+#include "platform/Dialogs.h"
 #include "ui_uZOKI.h"
+
+using namespace zoki;
+
+namespace {
+
+// The operating-mode texts of the station document, by the mode list's index.
+const char* const kModeTexts[] = {"Normal", "Auto Scan", "Auto Stare", "Drive By",
+                                  "Bird Hunt", "Stare", "Retest"};
+
+}  // namespace
+
+QString TfrmZOKI::FrequencyText(std::int64_t hz) { return QLocale().toString(qlonglong(hz)); }
 
 void TfrmZOKI::tmrRefreshTimer() {
   ui->ledUpdate->setActive(!ui->ledUpdate->active());
-  setPanelText(3, ToString(FState));
+  const TState state = getState();
+  if (state < EnterOff || state > ExitHit) {
+    ShowMessage("case error in tmrRefresh");
+    return;
+  }
+  setPanelText(3, ToString(state));
+  switch (state) {
+    case EnterOff: enterOffState(); break;
+    case ProcessOff: processOFFState(); break;
+    case ExitOff: exitOFFState(); break;
+    case EnterSetup: enterSetupState(); break;
+    case ProcessSetup: processSetupState(); break;
+    case ExitSetup: exitSetupState(); break;
+    case EnterScan: EnterScanState(); break;
+    case ProcessScan: processScanState(); break;
+    case ExitScan: exitScanState(); break;
+    case EnterHit: enterHitState(); break;
+    case ProcessHit: processHitState(); break;
+    case ExitHit: exitHitState(); break;
+  }
+}
+
+void TfrmZOKI::lightLamp(int lamp) { ui->btnState->lightOnly(lamp); }
+
+void TfrmZOKI::updateModuleLeds() {
+  ui->ledAntennaReady->setActive(frmAntenna->Ready());
+  ui->ledReceiverReady->setActive(frmReceiver->Ready());
+  ui->ledDatabaseReady->setActive(frmDB->OnLine());
+}
+
+void TfrmZOKI::enterOffState() {
+  lightLamp(-1);
+  ui->comboFalsified->setEditText(QString());
+  ui->ledAntennaReady->setActive(false);
+  ui->ledReceiverReady->setActive(false);
+  ui->ledDatabaseReady->setActive(false);
+  ui->ledRun->setActive(false);
+  setState(ProcessOff);
+}
+
+void TfrmZOKI::processOFFState() {
+  ControlPanelUpdate();
+  updateModuleLeds();
+  frmSkyMap->DrawSearchArea();
+  setState(ProcessOff);
+}
+
+void TfrmZOKI::exitOFFState() {
+  if (MessageDlg("Close Control Panel?", TMsgDlgType::mtConfirmation, mbOK | mbCancel) == mrOk) {
+    close();
+  } else {
+    setState(ProcessOff);
+  }
+}
+
+void TfrmZOKI::enterSetupState() {
+  lightLamp(stSetup);
+  if (getRun() && frmDB->OnLine()) {
+    setReset(true);
+    setScan(false);
+    setFrequencyReceiver(getFrequencyReceiver());
+    if (ui->swChirp->isChecked()) StartIDoppler = Doppler(getFrequencyReceiver());
+    setState(ProcessSetup);
+  } else {
+    ui->ledDatabaseReady->setActive(frmDB->OnLine());
+    ui->ledRun->setActive(getRun());
+    setAlert("Waiting for dB OR SpecAna ");
+  }
+}
+
+void TfrmZOKI::processSetupState() {
+  updateModuleLeds();
+  ui->ledRun->setActive(FRun);
+  if (frmReceiver->Ready() && FRun) setFrequencyReference(getFrequencyReceiver());
+  if (frmDB->OnLine() && frmReceiver->Ready() && getRun()) {
+    setWaterRun(true);
+    ControlPanelUpdate();
+    FileManagerUpdate();
+    frmSkyMap->DrawSearchArea();
+  } else {
+    setAlert("Module Off line");
+    setState(EnterSetup);
+  }
+}
+
+void TfrmZOKI::exitSetupState() {
+  setWaterRun(false);
+  setState(EnterOff);
+}
+
+std::int64_t TfrmZOKI::SkipBirds(std::int64_t candidate, bool* gaveUp) {
+  *gaveUp = false;
+  for (int step = 0; frmDB->BirdAt(candidate); ++step) {
+    if (step >= kMaxBirdSkipSteps) {
+      *gaveUp = true;
+      setAlert(QStringLiteral("Bird skip stopped after %1 steps at %2 Hz")
+                   .arg(kMaxBirdSkipSteps)
+                   .arg(FrequencyText(candidate)));
+      break;
+    }
+    candidate += kFrequencyStep;
+  }
+  return candidate;
+}
+
+void TfrmZOKI::EnterScanState() {
+  lightLamp(stScan);
+  const std::int64_t reported = getFrequencyReceiver();
+  if (frmDB->BirdAt(reported) && FOperatingMode == AutoScan) {
+    bool gaveUp = false;
+    const std::int64_t candidate = SkipBirds(reported + kFrequencyStep, &gaveUp);
+    setFrequencyReceiver(candidate);
+    if (!gaveUp) setAlert("Change: " + FrequencyText(candidate) + " Hz");
+  }
+
+  FScan = std::make_unique<TScan>();
+  FScan->target_id = frmDB->Target()->target_id;
+  FScan->grid_square = frmMount->GridSquare();
+  FScan->start_date_time = GetCurrentUTC();
+  FScan->end_date_time = kUnassignedDate;
+  FScan->start_freq = getFrequencyReceiver();
+  FScan->end_freq = 0;
+  FScan->hits = 0;
+  frmDB->setScan(*FScan);
+  OpenScanId = frmDB->getScan()->scan_id;
+  FScan->scan_id = OpenScanId;
+
+  setPanelText(7, QString::number(OpenScanId));
+  setPanelText(9, QString());
+  setPanelText(11, QString());
+  setScan(true);
+  setWaterRun(true);
+  FirstFreqOfScan = getFrequencyReceiver();
+  StartIDoppler = Doppler(FirstFreqOfScan);
+  ui->swChirp->setChecked(true);
+  swChirpClick();
+  setState(ProcessScan);
+}
+
+void TfrmZOKI::processScanState() {
+  updateModuleLeds();
+  if (frmReceiver->Ready() && FRun) setFrequencyReference(getFrequencyReceiver());
+  ControlPanelUpdate();
+  FileManagerUpdate();
+  frmSkyMap->DrawSearchArea();
+
+  if (getScan()) {
+    ui->ledRun->setActive(true);
+    setAlert("Waiting for Frame Complete");
+    setState(ProcessScan);
+    return;
+  }
+  if (getHit()) {
+    setState(EnterHit);
+    return;
+  }
+  switch (FOperatingMode) {
+    case Normal:
+    case AutoScan:
+    case AutoStare: {
+      const bool stare = FOperatingMode == AutoStare;
+      setAlert(stare ? "Auto Stare Frame Complete" : "Auto Scan Frame Complete");
+      setFrequencyReceiver(stare ? FirstFreqOfScan : FirstFreqOfScan + kFrequencyStep);
+      FirstFreqOfScan = getFrequencyReceiver();
+      setFrequencyReference(getFrequencyReceiver());
+      frameEndDeleteFiles();
+      break;
+    }
+    case BirdHunt: {
+      bool gaveUp = false;
+      const std::int64_t candidate = SkipBirds(getFrequencyReceiver() + kFrequencyStep, &gaveUp);
+      setFrequencyReceiver(candidate);
+      if (!gaveUp) setAlert("Change to: " + FrequencyText(candidate) + " Hz");
+      break;
+    }
+    case Stare:
+      postOpenScan();
+      setState(EnterScan);
+      break;
+    case DriveBy:
+    case ReTest:
+      break;
+  }
+}
+
+void TfrmZOKI::frameEndDeleteFiles() {
+  const TState before = getState();
+  if (setDelFiles()) {
+    setState(ExitScan);
+  } else if (!(LastAnalyserCallFailed && getState() != before)) {
+    // The analyser answered no: the next tick repeats the frame end. A call that failed leaves
+    // its fallback standing, so a dead analyser does not step the receiver every second.
+    setState(ProcessScan);
+  }
+}
+
+void TfrmZOKI::exitScanState() {
+  setScan(false);
+  postOpenScan();
+  FScan.reset();
+  if (ui->cbStopOnEOF->isChecked()) {
+    setAlert("Stopped On EOF");
+    setState(EnterSetup);
+  } else {
+    setState(EnterScan);
+    ClearStatusBar();
+  }
+}
+
+void TfrmZOKI::postOpenScan() {
+  if (OpenScanId == 0) return;
+  frmDB->ScanPost(OpenScanId);
+  OpenScanId = 0;
+}
+
+void TfrmZOKI::btnStateMouseDown(Qt::MouseButton button) {
+  setAlert(QString());
+  const bool left = button == Qt::LeftButton;
+  const bool right = button == Qt::RightButton;
+  if (!left && !right) return;
+  switch (getState()) {
+    case EnterOff:
+    case ProcessOff:
+    case ExitOff:
+      if (left) setState(EnterSetup);
+      break;
+    case EnterSetup:
+      if (right) {
+        setState(ExitSetup);
+      } else if (frmAntenna->Ready() && frmReceiver->Ready() && frmDB->OnLine() && FRun) {
+        setState(EnterScan);
+      } else {
+        MessageBeep();
+        setAlert("Module Not ready.");
+        setState(EnterSetup);
+      }
+      break;
+    case ProcessSetup:
+    case ExitSetup:
+      setState(left ? EnterScan : ExitSetup);
+      break;
+    case EnterScan:
+    case ProcessScan:
+    case ExitScan:
+      if (left) {
+        MessageBeep();
+      } else {
+        postOpenScan();
+        setState(EnterSetup);
+      }
+      break;
+    case EnterHit:
+    case ProcessHit:
+    case ExitHit:
+      if (left) {
+        MessageBeep();
+      } else {
+        setState(ExitHit);
+      }
+      break;
+  }
+}
+
+void TfrmZOKI::ControlPanelUpdate() {
+  if (!frmDB->OnLine()) {
+    ui->ledGoStar->setEnabled(false);
+    ui->ledGoStar->setActive(false);
+    SetBackground(ui->pnlDB, clSilver);
+    return;
+  }
+  ui->ledGoStar->setEnabled(true);
+  ui->ledGoStar->setActive(true);
+  ui->lblConn->setText(frmDB->Constellation()->name);
+  ui->lblTarget->setText("Target: " + frmDB->Target()->name);
+  ui->neRA->setValue(frmDB->Target()->RA);
+  ui->neDEC->setValue(frmDB->Target()->DEC);
+  SetBackground(ui->pnlDB, clMoneyGreen);
+}
+
+void TfrmZOKI::FileManagerUpdate() {
+  tmrRefresh->stop();
+  const TState s = getState();
+  if (s == ProcessSetup || s == ProcessScan || s == ProcessHit) {
+    const int falsified = ui->comboFalsified->currentIndex();
+    THit* hit = frmDB->Hit();
+    if (falsified <= 0) {
+      hit->falsified = false;
+    } else if (falsified == 1 || falsified == 2) {
+      hit->falsified = true;
+    }
+    if (frmFileManager->DocumentActive()) {
+      TfrmFileManager* fm = frmFileManager;
+      const int mode = ui->rgOpMode->itemIndex();
+      if (mode >= 0 && mode < 7) fm->setOperatingMode(kModeTexts[mode]);
+      fm->setLatitude(frmMount->Latitude());
+      fm->setLongitude(frmMount->Longitude());
+      fm->setAzimuth(frmMount->Azimuth());
+      fm->setElevation(frmMount->Elevation());
+      fm->setRightAscension(frmSkyMap->AntennaRa());
+      fm->setDeclination(frmSkyMap->AntennaDEC());
+      fm->setSkyMapLocked(frmSkyMap->Locked());
+      fm->setStationGridSquare(frmMount->GridSquare());
+      if (frmDB->OnLine()) {
+        fm->setConstellation(ui->lblConn->text());
+        fm->setConstellationID(frmDB->Target()->const_id);
+        fm->setTarget(frmDB->Target()->name);
+        fm->setTargetID(frmDB->Target()->target_id);
+        fm->setFalsified(hit->falsified);
+        fm->setScanID(frmDB->getScan()->scan_id);
+        fm->setHitID(hit->hit_id);
+        fm->setZOKIDataID(frmDB->zoki_data()->zoki_data_id);
+        fm->setZMLCreateDateTime(
+            QLocale().toString(FromDateTime(GetCurrentUTC()), LongDateTimeFormat()));
+        fm->setChirp(ui->neHzPerSec->value());
+      }
+      fm->setIntegration(getIntegration());
+      fm->setThreshold(getThreshold());
+      fm->setSegmentSize(getSegmentSize());
+      fm->setFFTSize(getFFTSize());
+      fm->setVerticalRange(getVerticalRange());
+      fm->setLinesPerFrame(getLinesPerFrame());
+      fm->setBinWidth(getBinWidth());
+      fm->setCenterFrequency(getFrequencyReceiver());
+      if (ET.Bin != 0) {
+        fm->setETBin(ET.Bin);
+        fm->setAmplitude(ET.Amplitude);
+      } else {
+        fm->setETBin(0);
+      }
+    }
+  }
+  tmrRefresh->start();
+}
+
+void TfrmZOKI::ClearStatusBar() {
+  for (int panel : {3, 7, 9, 11}) setPanelText(panel, QString());
 }
