@@ -76,6 +76,13 @@ class TfrmZOKI : public QMainWindow {
   // The frequency as the alert texts show it: the locale's grouped number, no decimals.
   static QString FrequencyText(std::int64_t hz);
 
+  // ---- Road of a hit
+  // The document hand-over is tried once a tick; after this many refusals the road goes on.
+  static constexpr int kMaxHandOverAttempts = 30;
+  void PlayResourceWAV(const QString& SoundResourceID);
+  int getRemainingData() const;
+  void setRemainingData(int value);
+
   // ---- Doppler tracking
   float StartIDoppler = 0;
   float iDoppler = 0;
@@ -134,6 +141,12 @@ class TfrmZOKI : public QMainWindow {
   void frameEndDeleteFiles();
   // Closes the open scans row, once.
   void postOpenScan();
+  // Hands the station document to the analyser once; true when accepted (or given up on).
+  bool handOverDocument(const char* waitText);
+  void finishHitDataRecord();
+  enum class THandOver { None, EnterHit, ProcessHit };
+  THandOver FHandOver = THandOver::None;
+  int FHandOverAttempts = 0;
   void ReadLogins();
   void ReadSettings();
   void WriteSettings();

@@ -1,0 +1,145 @@
+// The road of a hit: from the analyser's report to the hits row, the hit data records and the
+// station document handed to the analyser, and on to a new scan.
+#include "control/uZOKI.h"
+#include "database/uDatabase.h"
+#include "document/uFileManager.h"
+#include "equipment/uSDRConsole.h"
+#include "equipment/uSkyMap.h"
+#include "model/uTime.h"
+#include "platform/Sounds.h"
+#include "ui_uZOKI.h"
+
+using namespace zoki;
+
+void TfrmZOKI::PlayResourceWAV(const QString& SoundResourceID) {
+  if (!Simulation()) Sounds().Play(SoundResourceID);
+}
+
+int TfrmZOKI::getRemainingData() const { return ui->nsRemainingData->value(); }
+void TfrmZOKI::setRemainingData(int value) { ui->nsRemainingData->setValue(value); }
+
+bool TfrmZOKI::handOverDocument(const char* waitText) {
+  setAlert(waitText);
+  if (setWavZML(frmFileManager->GetZML())) {
+    FHandOverAttempts = 0;
+    return true;
+  }
+  if (++FHandOverAttempts < kMaxHandOverAttempts) return false;
+  // The analyser kept refusing: the hit is recorded in the database either way, so go on without
+  // its copy of the document rather than hold the station.
+  setAlert(QStringLiteral("setWavZML refused %1 times; going on").arg(kMaxHandOverAttempts));
+  FHandOverAttempts = 0;
+  return true;
+}
+
+void TfrmZOKI::enterHitState() {
+  if (FHandOver == THandOver::None) {
+    PlayResourceWAV("FoundEtWAV");
+    lightLamp(stHit);
+    ui->comboFalsified->setEditText("False By Needed");
+    ui->comboFalsified->setEnabled(true);
+    ET = getET();
+    frmFileManager->setWAVFileName(ET.WAVFileName);
+    frmFileManager->setJPGFileName(ET.JPGFileName);
+
+    THit hit;
+    hit.scan_id = frmDB->getScan()->scan_id;
+    hit.date_time = GetCurrentUTC();
+    hit.freq = ET.FrequencyET;
+    hit.Amplitude = ET.Amplitude;
+    hit.Ambiant = std::int32_t(ET.Ambiant);
+    hit.et_bin = ET.Bin;
+    hit.declination = frmSkyMap->AntennaDEC();
+    hit.right_ascension = frmSkyMap->AntennaRa();
+    hit.notes = frmDB->Hit()->notes;
+    frmDB->setHitDataCount(0);
+    frmDB->setHit(hit);
+
+    FileManagerUpdate();
+    ui->comboFalsified->setEnabled(true);
+    FHandOver = THandOver::EnterHit;
+  }
+  // A refused hand-over is tried again on the next ticks; the hit is not recorded twice.
+  if (!handOverDocument("Wait: setWavZML enterHit")) return;
+  FHandOver = THandOver::None;
+  setAlert(" ");
+  setState(ProcessHit);
+}
+
+void TfrmZOKI::processHitState() {
+  if (FHandOver == THandOver::ProcessHit) {
+    if (!handOverDocument("Wait:Stuffing ZML to SpedAna")) return;
+    FHandOver = THandOver::None;
+    finishHitDataRecord();
+    setScan(true);
+    return;
+  }
+  if (getScan()) return;  // a frame is running
+
+  setAlert("Hit Detected. Processing");
+  ControlPanelUpdate();
+  frmSkyMap->DrawSearchArea();
+  setPanelText(9, QString::number(frmDB->Hit()->hit_id));
+
+  if (FOperatingMode == AutoScan || FOperatingMode == AutoStare) {
+    frmFileManager->setWAVFileName(ET.WAVFileName);
+    frmFileManager->setJPGFileName(ET.JPGFileName);
+    FileManagerUpdate();
+    frmDB->setHitDataCount(frmDB->HitDataCount() + 1);
+    ET = getET();
+
+    TZOKIData data;
+    data.hit_id = frmDB->Hit()->hit_id;
+    data.date_time = GetCurrentUTC();
+    data.Amplitude = ET.Amplitude;
+    data.wav_file_name = ET.WAVFileName;
+    data.jpg_file_name = ET.JPGFileName;
+    frmFileManager->setWAVFileName(ET.WAVFileName);
+    frmFileManager->setJPGFileName(ET.JPGFileName);
+    data.zml = frmFileManager->GetZML();
+    frmDB->setZOKIData(data);
+
+    FHandOver = THandOver::ProcessHit;
+    if (!handOverDocument("Wait:Stuffing ZML to SpedAna")) return;
+    FHandOver = THandOver::None;
+    finishHitDataRecord();
+  }
+  setScan(true);
+}
+
+void TfrmZOKI::finishHitDataRecord() {
+  setPanelText(11, QString::number(frmDB->zoki_data()->zoki_data_id));
+  setAlert(" ");
+  setRemainingData(getRemainingData() - 1);
+  if (getRemainingData() < 0) {
+    setRemainingData(5);
+    setState(ExitHit);
+  } else {
+    setState(ProcessHit);
+  }
+}
+
+void TfrmZOKI::exitHitState() {
+  FHandOver = THandOver::None;
+  FHandOverAttempts = 0;
+  if (FOperatingMode == AutoStare) {
+    setFrequencyReceiver(FirstFreqOfScan);
+    FirstFreqOfScan = getFrequencyReceiver();
+  }
+  if (FOperatingMode == AutoScan) {
+    std::int64_t tuned;
+    if (frmDB->BirdAt(getFrequencyReceiver())) {
+      bool gaveUp = false;
+      FirstFreqOfScan = SkipBirds(FirstFreqOfScan, &gaveUp);
+      tuned = FirstFreqOfScan;
+    } else {
+      tuned = getFrequencyReceiver();
+    }
+    setFrequencyReceiver(tuned);
+    setAlert("Change to: " + FrequencyText(tuned) + " Hz");
+  }
+  setState(EnterScan);
+  postOpenScan();
+  FScan.reset();
+  setReset(true);
+}
