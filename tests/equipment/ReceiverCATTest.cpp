@@ -60,7 +60,7 @@ TEST(CATParse, FrequencyIsTheLastTenCharacters) {
       {"-", std::nullopt},
       {"0x1A", std::nullopt},
       {"ID019", std::nullopt},
-      {std::string("FA14200\0000", 11), std::nullopt},
+      {std::string("FA1420000\0" "00", 12), std::nullopt},  // a NUL among the digits
   };
   for (const auto& c : cases) EXPECT_EQ(ParseReply(c.reply), c.hertz) << '"' << c.reply << '"';
 }

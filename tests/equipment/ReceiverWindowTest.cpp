@@ -180,6 +180,7 @@ TEST_F(ReceiverTest, CreationShowsItsTextsAndTheKnobStepGoesNowhere) {
   EXPECT_EQ(rx->FSimFreq, 1420000000);
   EXPECT_EQ(rx->FFrequency, 0);
   EXPECT_EQ(rx->Mode(), rmAM);
+  EXPECT_EQ(rx->ui->rgMode->itemIndex(), 0);
   EXPECT_EQ(display(), "1.420.455.600");
   EXPECT_FALSE(rx->ui->gbFreq->isEnabled());
   EXPECT_FALSE(rx->Ready());
