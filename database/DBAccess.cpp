@@ -33,7 +33,14 @@ QSqlQuery run(const QSqlDatabase& db, const QString& text, const QVariantList& v
     ok = q.exec(text);
   } else {
     if (!q.prepare(text)) raise(q.lastError());
-    for (const QVariant& v : values) q.addBindValue(v);
+    for (const QVariant& v : values) {
+      // The records' texts know no NULL: an empty text is stored as an empty text.
+      if (v.metaType().id() == QMetaType::QString && v.toString().isNull()) {
+        q.addBindValue(QString(QLatin1String("")));
+      } else {
+        q.addBindValue(v);
+      }
+    }
     ok = q.exec();
   }
   if (!ok) raise(q.lastError());
@@ -418,8 +425,39 @@ std::int64_t TDBQuery::Insert(const TFieldValues& values) {
                     bound);
   const QVariant key = q.lastInsertId();
   if (!key.isValid()) throw EDatabaseError(Name + ": the server assigned no key");
-  QVector<QVariant> row = fetchRowByKey(key);
-  if (row.isEmpty()) throw EDatabaseError(Name + ": the inserted row cannot be read back");
+
+  // As a dataset keeps a posted row: the values written, the key the server assigned, and the
+  // server's defaults of the columns not written (read back, without the large written ones).
+  QVector<QVariant> row(fields_.size());
+  QStringList unwritten;
+  for (int i = 0; i < fields_.size(); ++i) {
+    if (fields_[i].compare(KeyField, Qt::CaseInsensitive) == 0) {
+      row[i] = key;
+      continue;
+    }
+    bool written = false;
+    for (const auto& [name, value] : values) {
+      if (name.compare(fields_[i], Qt::CaseInsensitive) != 0) continue;
+      written = true;
+      if (value.metaType().id() == QMetaType::QString && value.toString().isNull()) {
+        row[i] = QString(QLatin1String(""));
+      } else {
+        row[i] = dateTimeField_[i] ? dateTimeText(value) : value;
+      }
+    }
+    if (!written) unwritten << fields_[i];
+  }
+  if (!unwritten.isEmpty()) {
+    QStringList columns;
+    for (const QString& f : unwritten) columns << quoted(f);
+    QSqlQuery back = run(connection_->Handle(),
+                         "SELECT " + columns.join(',') + " FROM " + quoted(TableName) + " WHERE " +
+                             quoted(KeyField) + " = ?",
+                         {key});
+    const Fetched f = fetchAll(back);
+    if (f.rows.isEmpty()) throw EDatabaseError(Name + ": the inserted row cannot be read back");
+    for (int i = 0; i < f.fields.size(); ++i) row[FieldIndex(f.fields[i])] = f.rows[0][i];
+  }
   rows_ << row;
   current_ = int(rows_.size()) - 1;
   emit Changed();

@@ -355,6 +355,25 @@ TEST_F(StoreTest, EveryRecordKindReadsBackUnderANonUtcZone) {
   EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
+TEST_F(StoreTest, FreshRecordsWithEmptyTextsAreStored) {
+  frmDB->conDB.Connect();
+  TScan s;  // every text empty, as a record is when it is made
+  const std::int32_t scanId = frmDB->setScan(s);
+  EXPECT_EQ(frmDB->getScan().notes, "");
+  THit h;
+  h.scan_id = scanId;
+  const std::int32_t hitId = frmDB->setHit(h);
+  EXPECT_EQ(frmDB->getHit().notes, "");
+  TZOKIData d;
+  d.hit_id = hitId;
+  EXPECT_GT(frmDB->setZOKIData(d), 0);
+  EXPECT_EQ(frmDB->getZOKIData().zml, QByteArray());
+  TBird b;
+  frmDB->setBird(b);
+  EXPECT_EQ(admin().value("SELECT grid_square FROM scans WHERE scan_id = ?", {scanId}).toString(), "");
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+}
+
 TEST_F(StoreTest, CatalogueTargetsCarryTheirCoordinatesAndRange) {
   frmDB->conDB.Connect();
   choose("Eri", "Epsilon Eridani");
