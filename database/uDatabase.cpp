@@ -186,11 +186,17 @@ void TfrmDB::Reset() {
 
 // ---- Constellations and targets
 
+bool TfrmDB::beginRefill(const TDBQuery& query, const char* operation, int panel,
+                         const char* key) {
+  if (!conDB.Connected()) return false;
+  setPanel(CsbStatus, operation);
+  setPanel(panel, query.AsString(key));
+  return true;
+}
+
 TConstellation& TfrmDB::getConstellation() {
-  if (!conDB.Connected()) return FConstellation;
   const TDBQuery& q = *quConstellations;
-  setPanel(CsbStatus, "getConstellation");
-  setPanel(CsbConn, q.AsString("const_id"));
+  if (!beginRefill(q, "getConstellation", CsbConn, "const_id")) return FConstellation;
   FConstellation.const_id = q.AsInteger("const_id");
   FConstellation.ra_group = q.AsInteger("ra_group");
   FConstellation.name = q.AsString("name");
@@ -314,10 +320,8 @@ void TfrmDB::ScanPost(std::int32_t scan_id) {
 // ---- Hits
 
 THit& TfrmDB::getHit() {
-  if (!conDB.Connected()) return FHit;
   const TDBQuery& q = *quHits;
-  setPanel(CsbStatus, "getHit");
-  setPanel(CsbHIT, q.AsString("hit_id"));
+  if (!beginRefill(q, "getHit", CsbHIT, "hit_id")) return FHit;
   try {
     FHit.hit_id = q.AsInteger("hit_id");
     FHit.scan_id = q.AsInteger("scan_id");
@@ -412,10 +416,8 @@ std::int32_t TfrmDB::setZOKIData(const TZOKIData& value) {
 // ---- Birds
 
 TBird& TfrmDB::getBird() {
-  if (!conDB.Connected()) return FBird;
   const TDBQuery& q = *quBirds;
-  setPanel(CsbStatus, "getBird");
-  setPanel(CsbBird, q.AsString("bird_id"));
+  if (!beginRefill(q, "getBird", CsbBird, "bird_id")) return FBird;
   FBird.bird_id = q.AsInteger("bird_id");
   FBird.date_time = q.AsDateTime("date_time");
   FBird.freq = q.AsLargeInt("freq");

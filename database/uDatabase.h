@@ -106,6 +106,10 @@ class TfrmDB : public zoki::TForm {
 
  private:
   void setPanel(int panel, const QString& text);
+  // The start of the getters that refill from a current row: false while the connection is
+  // closed (the cached record stays as it is and no panel changes); otherwise the operation's
+  // name and the row's key go into the status bar.
+  bool beginRefill(const zoki::TDBQuery& query, const char* operation, int panel, const char* key);
   void executeTable(zoki::TDBQuery* query, QPlainTextEdit* memo);
 
   TConstellation FConstellation;
