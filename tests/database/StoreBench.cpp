@@ -1,6 +1,9 @@
 // Storing a hit data record with a 20 KB station document: the store's setZOKIData against the
 // same INSERT sent by the mariadb command-line client to the same server in the same run.
-// Needs the test server of scripts/test (ZOKI_TEST_MYSQL_*). Prints the ratio of the medians.
+// Needs a test server: `. scripts/services.sh; zoki_start_mariadb /tmp/zoki-bench` exports its
+// login (ZOKI_TEST_MYSQL_*); then run build/tests/database/bench_database. The client sends
+// its INSERTs in batches through one process, so its start-up does not count. Prints the ratio of
+// the medians.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
