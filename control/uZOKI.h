@@ -126,6 +126,8 @@ class TfrmZOKI : public QMainWindow {
 
   // ---- Analyser call wrappers
   void setScan(bool value);
+  // The receiver's last reported frequency in Hz.
+  std::int64_t getFrequencyReceiver();
 
  protected:
   void closeEvent(QCloseEvent* e) override;

@@ -1,5 +1,451 @@
 #include "database/uDatabase.h"
 
+#include <QPlainTextEdit>
+
+#include "control/uZOKI.h"
+#include "database/SqlText.h"
+#include "equipment/uMount.h"
+#include "model/uTime.h"
+#include "platform/Ansi.h"
+#include "platform/Dialogs.h"
+#include "platform/Settings.h"
+#include "ui_uDatabase.h"
+
 TfrmDB* frmDB = nullptr;
 
-TfrmDB::TfrmDB(QWidget* parent) : zoki::TForm(parent) { setWindowTitle("Database"); }
+using zoki::EDatabaseError;
+using zoki::FromAnsi;
+using zoki::SqlDateTime;
+using zoki::TDBQuery;
+using zoki::ToAnsi;
+
+namespace zoki {
+
+QString MemoText(const QPlainTextEdit* memo) {
+  const QString text = memo->toPlainText();
+  if (text.isEmpty()) return text;
+  QStringList lines = text.split('\n');
+  if (text.endsWith('\n')) lines.removeLast();
+  QString out;
+  for (const QString& line : lines) out += line + '\n';
+  return out;
+}
+
+}  // namespace zoki
+
+namespace {
+
+const QString kDatabaseKey = QStringLiteral("\\SOFTWARE\\ZOKI Net\\Database");
+
+// The connect time-out in seconds: "ConnectTimeout" of the "Database" settings, when it is a
+// positive whole number.
+int ReadConnectTimeout() {
+  zoki::TRegistry reg;
+  try {
+    if (reg.KeyExists(kDatabaseKey) && reg.OpenKeyReadOnly(kDatabaseKey) &&
+        reg.ValueExists("ConnectTimeout")) {
+      const int seconds = reg.ReadInteger("ConnectTimeout");
+      if (seconds > 0) return seconds;
+    }
+  } catch (const zoki::ERegistryException&) {
+  }
+  return TfrmDB::kDefaultConnectTimeout;
+}
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+}  // namespace
+
+TfrmDB::TfrmDB(QWidget* parent)
+    : zoki::TForm(parent), ui(std::make_unique<Ui::TfrmDB>()), tmrPing(new QTimer(this)) {
+  ui->setupUi(this);
+  ui->centralwidget->setFixedSize(1094, 651);
+  setFixedSize(sizeHint());
+  move(420, 353);
+
+  ui->sbDatabase->setPanels({50, 150, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50});
+  ui->sbDatabase->setPanelText(CsbStatusID, "Status:");
+  ui->sbDatabase->setPanelText(CsbConnID, "Conn:");
+  ui->sbDatabase->setPanelText(CsbTargetID, "Target:");
+  ui->sbDatabase->setPanelText(CsbScanID, "Scan:");
+  ui->sbDatabase->setPanelText(CsbHitID, "Hit:");
+  ui->sbDatabase->setPanelText(CsbDataID, "Data:");
+  ui->sbDatabase->setPanelText(CsbBirdID, "Bird:");
+
+  auto query = [this](const char* name, const char* table, const char* key, const char* sql) {
+    auto* q = new TDBQuery(&conDB, name, table, key, this);
+    q->setSQL(sql);
+    return q;
+  };
+  quConstellations = query("quConstellations", "constellations", "const_id",
+                           "SELECT * FROM constellations");
+  quTargets = query("quTargets", "targets", "target_id", "SELECT * FROM targets");
+  quScans = query("quScans", "scans", "scan_id", "SELECT * FROM scans");
+  quHits = query("quHits", "hits", "hit_id", "SELECT * FROM hits");
+  quZOKIData = query("quZOKIData", "zoki_data", "zoki_data_id", "SELECT * FROM zoki_data");
+  quBirds = query("quBirds", "birds", "bird_id", "SELECT * FROM birds");
+  // The retest panel edits the hits row it finds.
+  quRetest = query("quRetest", "hits", "hit_id", "SELECT * From targets");
+  quTargets->SetMaster(quConstellations, "Const_ID", "Const_ID");
+  quScans->SetMaster(quTargets, "Target_ID", "Target_ID");
+  quHits->SetMaster(quScans, "Scan_ID", "Scan_ID");
+  quZOKIData->SetMaster(quHits, "Hit_ID", "Hit_ID");
+
+  conDB.AfterConnect = [this] { conDBAfterConnect(); };
+
+  tmrPing->setInterval(1000);
+  connect(tmrPing, &QTimer::timeout, this, &TfrmDB::tmrPingTimer);
+  tmrPing->start();
+
+  FormCreate();
+}
+
+TfrmDB::~TfrmDB() { conDB.Disconnect(); }
+
+void TfrmDB::FormCreate() { conDB.ConnectionTimeout = ReadConnectTimeout(); }
+
+void TfrmDB::setPanel(int panel, const QString& text) { ui->sbDatabase->setPanelText(panel, text); }
+
+QString TfrmDB::panelText(int panel) const { return ui->sbDatabase->panelText(panel); }
+
+// ---- Login and connect
+
+void TfrmDB::setLogIn(const TConnection& value) {
+  conDB.Username = value.UserID;
+  conDB.Password = value.Password;
+  conDB.Server = value.Host;
+  conDB.Port = value.Port;
+  conDB.Database = value.Database;
+}
+
+void TfrmDB::conDBAfterConnect() {
+  for (TDBQuery* q : {quConstellations, quTargets, quScans, quHits, quZOKIData, quBirds}) {
+    q->Open();
+  }
+  ExecuteConstellationsSQL();
+  ExecuteTargetsSQL();
+  ExecuteScansSQL();
+  ExecuteHitsSQL();
+  ExecuteZOKIDataSQL();
+  ExecuteBirdsSQL();
+  FConnection.Connected = conDB.Connected();
+}
+
+void TfrmDB::tmrPingTimer() {
+  if (!conDB.Connected()) return;
+  try {
+    conDB.Ping();
+  } catch (const std::exception&) {
+    // The connection still counts as open, so the next tick pings again.
+    if (frmZOKI) {
+      frmZOKI->setPanelText(5, "Ping Fail");
+      frmZOKI->setState(EnterOff);
+    }
+  }
+}
+
+// ---- Table texts
+
+void TfrmDB::executeTable(TDBQuery* query, QPlainTextEdit* memo) {
+  const QString memoText = zoki::MemoText(memo);
+  if (zoki::sql::TrimControl(query->SQL()) != zoki::sql::TrimControl(memoText)) {
+    query->setSQL(memoText);
+  }
+  // While off line the text waits for the next connect, which runs every table.
+  if (!conDB.Connected()) return;
+  query->Open();
+}
+
+void TfrmDB::ExecuteConstellationsSQL() { executeTable(quConstellations, ui->moConstellationsSQL); }
+void TfrmDB::ExecuteTargetsSQL() { executeTable(quTargets, ui->moTargetsSQL); }
+void TfrmDB::ExecuteScansSQL() { executeTable(quScans, ui->moScansSQL); }
+void TfrmDB::ExecuteHitsSQL() { executeTable(quHits, ui->moHitsSQL); }
+void TfrmDB::ExecuteZOKIDataSQL() { executeTable(quZOKIData, ui->moZOKIDataSQL); }
+void TfrmDB::ExecuteBirdsSQL() { executeTable(quBirds, ui->moBirdsSQL); }
+
+void TfrmDB::Reset() {
+  const struct {
+    QPlainTextEdit* memo;
+    const char* text;
+    void (TfrmDB::*execute)();
+  } tables[] = {
+      {ui->moConstellationsSQL, "SELECT * FROM constellations", &TfrmDB::ExecuteConstellationsSQL},
+      {ui->moTargetsSQL, "SELECT * FROM targets where const_id=:const_id",
+       &TfrmDB::ExecuteTargetsSQL},
+      {ui->moScansSQL, "Select * from scans where target_id=:target_id", &TfrmDB::ExecuteScansSQL},
+      {ui->moHitsSQL, "SELECT * FROM hits WHERE scan_id = :scan_id", &TfrmDB::ExecuteHitsSQL},
+      {ui->moZOKIDataSQL, "SELECT *  FROM zoki_data WHERE hit_id = :hit_id",
+       &TfrmDB::ExecuteZOKIDataSQL},
+      {ui->moBirdsSQL, "Select * from birds", &TfrmDB::ExecuteBirdsSQL},
+  };
+  for (const auto& t : tables) {
+    t.memo->setPlainText(t.text);
+    (this->*t.execute)();
+  }
+}
+
+// ---- Constellations and targets
+
+bool TfrmDB::beginRefill(const TDBQuery& query, const char* operation, int panel,
+                         const char* key) {
+  if (!conDB.Connected()) return false;
+  setPanel(CsbStatus, operation);
+  setPanel(panel, query.AsString(key));
+  return true;
+}
+
+TConstellation& TfrmDB::getConstellation() {
+  const TDBQuery& q = *quConstellations;
+  if (!beginRefill(q, "getConstellation", CsbConn, "const_id")) return FConstellation;
+  FConstellation.const_id = q.AsInteger("const_id");
+  FConstellation.ra_group = q.AsInteger("ra_group");
+  FConstellation.name = q.AsString("name");
+  FConstellation.abbrevs = q.AsString("abbrevs");
+  FConstellation.genitive = q.AsString("genitive");
+  FConstellation.brightest_star = q.AsString("brightest_star");
+  FConstellation.meaning = q.AsString("meaning");
+  return FConstellation;
+}
+
+void TfrmDB::setConstellation(const TConstellation& value) {
+  (void)value;
+  // Written outside an edit, so the first write is refused and nothing is taken over.
+  quConstellations->FieldValue("const_id");
+  throw EDatabaseError("quConstellations: Dataset not in edit or insert mode");
+}
+
+TTarget& TfrmDB::getTarget() {
+  setPanel(CsbStatus, "getTarget");
+  if (!conDB.Connected()) return FTarget;
+  const TDBQuery& q = *quTargets;
+  FTarget.target_id = q.AsInteger("target_id");
+  FTarget.name = q.AsString("name");
+  FTarget.const_id = q.AsInteger("const_id");
+  FTarget.RA = float(q.AsFloat("right_ascension"));
+  FTarget.DEC = float(q.AsFloat("declination"));
+  FTarget.lowest_freq = q.AsLargeInt("lowest_freq");
+  FTarget.highest_freq = q.AsLargeInt("highest_freq");
+  FTarget.spectral_type = q.AsString("spectral_type");
+  FTarget.max_mag = float(q.AsFloat("max_mag"));
+  FTarget.bayer_ref = q.AsString("bayer_ref");
+  FTarget.ra_hr = q.AsInteger("ra_hr");
+  FTarget.dec_sign = ToAnsi(q.AsString("dec_sign"));
+  FTarget.dec_deg = q.AsInteger("dec_deg");
+  FTarget.dec_min = q.AsInteger("dec_min");
+  FTarget.dec_sec = float(q.AsFloat("dec_sec"));
+  FTarget.note = q.AsString("notes");
+  return FTarget;
+}
+
+void TfrmDB::setTarget(const TTarget& value) {
+  FTarget = value;
+  setPanel(CsbStatus, "setTarget");
+  if (!conDB.Connected()) return;
+  quTargets->Edit({
+      {"target_id", value.target_id},
+      {"name", value.name},
+      {"const_id", value.const_id},
+      {"right_ascension", double(value.RA)},
+      {"declination", double(value.DEC)},
+      {"lowest_freq", qlonglong(value.lowest_freq)},
+      {"highest_freq", qlonglong(value.highest_freq)},
+      {"spectral_type", value.spectral_type},
+      {"max_mag", double(value.max_mag)},
+      {"bayer_ref", value.bayer_ref},
+      {"ra_hr", value.ra_hr},
+      {"dec_sign", FromAnsi(value.dec_sign)},
+      {"dec_deg", value.dec_deg},
+      {"dec_min", value.dec_min},
+      {"dec_sec", double(value.dec_sec)},
+      {"notes", value.note},
+  });
+}
+
+// ---- Scans
+
+const TScan& TfrmDB::getScan() {
+  const TDBQuery& q = *quScans;
+  setPanel(CsbStatus, "getScan");
+  setPanel(CsbScan, q.AsString("Scan_ID"));
+  FScan.scan_id = q.AsInteger("scan_id");
+  FScan.target_id = q.AsInteger("target_id");
+  FScan.grid_square = frmMount ? frmMount->getGridSquare() : QString();
+  FScan.start_date_time = q.AsDateTime("start_date_time");
+  FScan.end_date_time = q.AsDateTime("end_date_time");
+  FScan.start_freq = q.AsLargeInt("start_freq");
+  FScan.end_freq = q.AsLargeInt("end_freq");
+  FScan.hits = q.AsInteger("hits");
+  FScan.notes = q.AsString("notes");
+  return FScan;
+}
+
+std::int32_t TfrmDB::setScan(const TScan& value) {
+  return std::int32_t(quScans->Insert({
+      {"target_id", value.target_id},
+      {"grid_square", value.grid_square},
+      {"start_date_time", SqlDateTime(value.start_date_time)},
+      {"end_date_time", SqlDateTime(zoki::kUnassignedDate)},
+      {"start_freq", qlonglong(value.start_freq)},
+      {"end_freq", qlonglong(0)},
+      {"hits", value.hits},
+      {"notes", value.notes},
+  }));
+}
+
+void TfrmDB::ScanPost(std::int32_t scan_id) {
+  setPanel(CsbStatus, "getScan");
+  setPanel(CsbScan, QString::number(scan_id));
+  if (!conDB.Connected()) {
+    throw EDatabaseError("quScans: Cannot perform this operation on a closed dataset");
+  }
+  const TDateTime end = GetCurrentUTC();
+  const std::int64_t endFreq = frmZOKI ? frmZOKI->getFrequencyReceiver() : 0;
+  // Only a row that is still open is closed: a second post of the same scan changes nothing,
+  // and no other row is touched whatever the grid shows.
+  const int changed = conDB.ExecSQL(
+      "UPDATE scans SET end_date_time = ?, end_freq = ?, hits = ? "
+      "WHERE scan_id = ? AND end_date_time = ?",
+      {SqlDateTime(end), qlonglong(endFreq), quScans->Tag, scan_id,
+       SqlDateTime(zoki::kUnassignedDate)});
+  if (changed == 0) {
+    if (conDB.SelectValue("SELECT COUNT(*) FROM scans WHERE scan_id = ?", {scan_id}).toInt() == 0) {
+      throw EDatabaseError(QStringLiteral("scans: there is no scan %1 to close").arg(scan_id));
+    }
+    return;  // closed before
+  }
+  quScans->Tag = 0;
+  quScans->RefreshRow(scan_id);
+}
+
+// ---- Hits
+
+THit& TfrmDB::getHit() {
+  const TDBQuery& q = *quHits;
+  if (!beginRefill(q, "getHit", CsbHIT, "hit_id")) return FHit;
+  try {
+    FHit.hit_id = q.AsInteger("hit_id");
+    FHit.scan_id = q.AsInteger("scan_id");
+    FHit.freq = q.AsLargeInt("freq");
+    FHit.Amplitude = q.AsFloat("amplitude");
+    FHit.et_bin = q.AsInteger("et_bin");
+    FHit.declination = float(q.AsFloat("declination"));
+    FHit.right_ascension = float(q.AsFloat("right_ascension"));
+    FHit.falsified = q.AsBoolean("falsified");
+    FHit.notes = q.AsString("notes");
+  } catch (const std::exception&) {
+    zoki::ShowMessage("getHit error");
+  }
+  return FHit;
+}
+
+std::int32_t TfrmDB::setHit(const THit& value) {
+  setPanel(CsbStatus, "IN setHit");
+  setPanel(CsbHIT, QString::number(value.hit_id));
+  return std::int32_t(quHits->Insert({
+      {"scan_id", value.scan_id},
+      {"date_time", SqlDateTime(value.date_time)},
+      {"freq", qlonglong(value.freq)},
+      {"amplitude", value.Amplitude},
+      {"et_bin", value.et_bin},
+      {"declination", double(value.declination)},
+      {"right_ascension", double(value.right_ascension)},
+      {"falsified", value.falsified ? 1 : 0},
+      {"notes", value.notes},
+  }));
+}
+
+bool TfrmDB::HitAtPoint(double Freq, float DEC, float Ra) {
+  setPanel(CsbStatus, "HitAtPoint");
+  const float lowerDec = float(double(DEC) - 1.5), upperDec = float(double(DEC) + 1.5);
+  const float lowerRa = float(double(Ra) - 0.1), upperRa = float(double(Ra) + 0.1);
+  quHits->setSQL(
+      "SELECT * FROM hits WHERE Freq>= :lower_freq AND Freq<= :upper_freq"
+      " AND Declination >=:lower_dec AND Declination <=:upper_dec"
+      " AND right_ascension >=:lower_ra AND right_ascension <=:upper_ra");
+  quHits->setParam("lower_freq", Freq - 10000.0);
+  quHits->setParam("upper_freq", Freq + 10000.0);
+  quHits->setParam("lower_dec", double(lowerDec));
+  quHits->setParam("upper_dec", double(upperDec));
+  quHits->setParam("lower_ra", double(lowerRa));
+  quHits->setParam("upper_ra", double(upperRa));
+  try {
+    quHits->Open();
+  } catch (const std::exception&) {
+    zoki::ShowMessage("Database error in HitsAtFreq processing");
+  }
+  return quHits->Active() && quHits->RecordCount() > 0;
+}
+
+// ---- Hit data records
+
+TZOKIData& TfrmDB::getZOKIData() {
+  setPanel(CsbStatus, "getZOKI_Data");
+  try {
+    const TDBQuery& q = *quZOKIData;
+    FZOKIData.zoki_data_id = q.AsInteger("zoki_data_id");
+    FZOKIData.hit_id = q.AsInteger("hit_id");
+    FZOKIData.date_time = q.AsDateTime("date_time");
+    FZOKIData.Amplitude = q.AsFloat("amplitude");
+    FZOKIData.jpg_file_name = q.AsString("jpg_file_name");
+    FZOKIData.wav_file_name = q.AsString("wav_file_name");
+    FZOKIData.zml = ToAnsi(q.AsString("zml"));
+  } catch (const std::exception& e) {
+    zoki::ShowMessage("getZOKIData " + zoki::ExceptionClassName(e) + ": " + errorText(e) + ", " +
+                      FromAnsi(FZOKIData.zml));
+  }
+  return FZOKIData;
+}
+
+std::int32_t TfrmDB::setZOKIData(const TZOKIData& value) {
+  setPanel(CsbStatus, "setZOKIData");
+  try {
+    return std::int32_t(quZOKIData->Insert({
+        {"hit_id", value.hit_id},
+        {"date_time", SqlDateTime(value.date_time)},
+        {"amplitude", value.Amplitude},
+        {"jpg_file_name", value.jpg_file_name},
+        {"wav_file_name", value.wav_file_name},
+        {"zml", FromAnsi(value.zml)},
+    }));
+  } catch (const std::exception& e) {
+    zoki::ShowMessage("setZOKIData " + zoki::ExceptionClassName(e) + ": " + errorText(e));
+  }
+  return 0;
+}
+
+// ---- Birds
+
+TBird& TfrmDB::getBird() {
+  const TDBQuery& q = *quBirds;
+  if (!beginRefill(q, "getBird", CsbBird, "bird_id")) return FBird;
+  FBird.bird_id = q.AsInteger("bird_id");
+  FBird.date_time = q.AsDateTime("date_time");
+  FBird.freq = q.AsLargeInt("freq");
+  FBird.Amplitude = float(q.AsFloat("amplitude"));
+  return FBird;
+}
+
+void TfrmDB::setBird(const TBird& value) {
+  setPanel(CsbStatus, "setBird");
+  quBirds->Insert({
+      {"bird_id", value.bird_id},
+      {"date_time", SqlDateTime(value.date_time)},
+      {"freq", qlonglong(value.freq)},
+      {"amplitude", double(value.Amplitude)},
+      {"ambiant", double(value.Ambiant)},
+  });
+}
+
+bool TfrmDB::BirdAt(double Freq) {
+  setPanel(CsbStatus, "BirdAt");
+  if (!conDB.Connected()) conDB.Connect();
+  quBirds->setSQL("SELECT * FROM birds WHERE freq >= :lower AND freq <= :upper");
+  quBirds->setParam("lower", Freq - 10000.0);
+  quBirds->setParam("upper", Freq + 10000.0);
+  try {
+    quBirds->Open();
+  } catch (const std::exception&) {
+    zoki::ShowMessage("database error in BirdsAtFreq processing");
+  }
+  return quBirds->Active() && quBirds->RecordCount() > 0;
+}

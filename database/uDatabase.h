@@ -1,21 +1,129 @@
 #pragma once
+// The database window: the station's observation store. It owns the only database connection and
+// one query a table; the current constellation, target, scan, hit, hit data record and bird are
+// the current rows of those queries, and the detail queries follow their masters.
+#include <QTimer>
 #include <cstdint>
+#include <memory>
 
+#include "database/DBAccess.h"
+#include "model/uZOKICommon.h"
 #include "platform/Form.h"
+
+namespace Ui {
+class TfrmDB;
+}
+class QPlainTextEdit;
 
 class TfrmDB : public zoki::TForm {
   Q_OBJECT
  public:
   explicit TfrmDB(QWidget* parent = nullptr);
-  // Whether the connection is open.
-  bool OnLine() const { return false; }
-  // Closes the scans row with this id (end time, end frequency, hits).
-  void ScanPost(std::int32_t scan_id) { (void)scan_id; }
-  // Restores the browse queries' default texts.
-  void Reset() {}
+  ~TfrmDB() override;
+
+  // Status bar panels: label/value pairs.
+  static constexpr int CsbStatusID = 0;
+  static constexpr int CsbStatus = 1;
+  static constexpr int CsbConnID = 2;
+  static constexpr int CsbConn = 3;
+  static constexpr int CsbTargetID = 4;
+  static constexpr int CsbTarget = 5;
+  static constexpr int CsbScanID = 6;
+  static constexpr int CsbScan = 7;
+  static constexpr int CsbHitID = 8;
+  static constexpr int CsbHIT = 9;
+  static constexpr int CsbDataID = 10;
+  static constexpr int CsbData = 11;
+  static constexpr int CsbBirdID = 12;
+  static constexpr int CsbBird = 13;
+
+  // The connect time-out when the settings name none.
+  static constexpr int kDefaultConnectTimeout = 300;
+
+  // ---- Components (other windows use some of them directly)
+  std::unique_ptr<Ui::TfrmDB> ui;
+  zoki::TMyConnection conDB;
+  zoki::TDBQuery* quConstellations;
+  zoki::TDBQuery* quTargets;
+  zoki::TDBQuery* quScans;  // its Tag counts the hit data records of the open scan's hit
+  zoki::TDBQuery* quHits;
+  zoki::TDBQuery* quZOKIData;
+  zoki::TDBQuery* quBirds;
+  zoki::TDBQuery* quRetest;
+  QTimer* tmrPing;
+
+  // ---- Properties. The getters refill the window's cached objects and return them; callers
+  // may change their fields but never keep them.
+  TConstellation& getConstellation();
+  void setConstellation(const TConstellation& value);
+  TTarget& getTarget();
+  void setTarget(const TTarget& value);
+  // The returned scan stays as it is until the next getScan.
+  const TScan& getScan();
+  // Inserts a scans row (open: end time 0001-01-01, end frequency 0); returns its scan_id.
+  std::int32_t setScan(const TScan& value);
+  THit& getHit();
+  // Inserts a hits row; returns its hit_id.
+  std::int32_t setHit(const THit& value);
+  TZOKIData& getZOKIData();
+  // Inserts a zoki_data row; returns its zoki_data_id, 0 when the insert failed (it is shown).
+  std::int32_t setZOKIData(const TZOKIData& value);
+  TBird& getBird();
+  void setBird(const TBird& value);
+  TConnection getLogIn() const { return FConnection; }
+  void setLogIn(const TConnection& value);
+
+  // ---- Operations
+  bool OnLine() const { return conDB.Connected(); }
+  // Closes the scans row with this id (end time, end frequency, hits) unless it is closed already.
+  void ScanPost(std::int32_t scan_id);
+  bool BirdAt(double Freq);
+  bool HitAtPoint(double Freq, float DEC, float Ra);
+  void ExecuteConstellationsSQL();
+  void ExecuteTargetsSQL();
+  void ExecuteScansSQL();
+  void ExecuteHitsSQL();
+  void ExecuteZOKIDataSQL();
+  void ExecuteBirdsSQL();
+  // Restores the browse queries' master/detail texts.
+  void Reset();
   // Current row numbers of the constellations and targets queries; 0 while they are closed.
-  int ConstellationRecNo() const { return 0; }
-  int TargetRecNo() const { return 0; }
+  int ConstellationRecNo() const { return quConstellations->RecNo(); }
+  int TargetRecNo() const { return quTargets->RecNo(); }
+  void setConstellationRecNo(int recNo) { quConstellations->SetRecNo(recNo); }
+  void setTargetRecNo(int recNo) { quTargets->SetRecNo(recNo); }
+
+  // The text of a status bar panel.
+  QString panelText(int panel) const;
+
+  // ---- Handlers
+  void FormCreate();
+  void conDBAfterConnect();
+  void tmrPingTimer();
+
+ protected:
+  void FormClose() override {}
+
+ private:
+  void setPanel(int panel, const QString& text);
+  // The start of the getters that refill from a current row: false while the connection is
+  // closed (the cached record stays as it is and no panel changes); otherwise the operation's
+  // name and the row's key go into the status bar.
+  bool beginRefill(const zoki::TDBQuery& query, const char* operation, int panel, const char* key);
+  void executeTable(zoki::TDBQuery* query, QPlainTextEdit* memo);
+
+  TConstellation FConstellation;
+  TBird FBird;
+  THit FHit;
+  TZOKIData FZOKIData;
+  TTarget FTarget;
+  TScan FScan;
+  TConnection FConnection;
 };
 
 extern TfrmDB* frmDB;
+
+namespace zoki {
+// The text a memo holds, every line ended by a line break.
+QString MemoText(const QPlainTextEdit* memo);
+}  // namespace zoki

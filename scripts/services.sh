@@ -61,3 +61,105 @@ zoki_stop_pid() {
   done
   kill -9 "$pid" 2>/dev/null || true
 }
+
+# zoki_load_station_db SOCKET USER DATABASE: creates the database when it is missing and loads
+# the station's schema and catalogue into it. Both files may be loaded again: they only add what
+# is missing.
+zoki_load_station_db() {
+  local sock="$1" user="$2" name="$3"
+  local root; root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  local client=(mariadb --no-defaults --default-character-set=utf8mb4 --socket="$sock" -u"$user")
+  "${client[@]}" -e "CREATE DATABASE IF NOT EXISTS \`$name\` CHARACTER SET utf8mb4" &&
+    "${client[@]}" "$name" <"$root/database/schema.sql" &&
+    "${client[@]}" "$name" <"$root/database/catalogue.sql"
+}
+
+# The station's logins file, as the program finds it.
+zoki_logins_file() {
+  local dir="${ZOKI_CONFIG_DIR:-${XDG_CONFIG_HOME:-$HOME/.config}/ZOKI Net}"
+  printf '%s/logins.ini\n' "$dir"
+}
+
+# zoki_start_station_mariadb: the local run's private MariaDB. Its data folder persists under the
+# XDG data home; the first start creates it and loads the schema and catalogue into the station's
+# database "zokiac7_zoki" and into "Test" (the "Test" database choice). When the logins file holds
+# no LocalHost login, one is made for this server and written into it (mode 0600). Sets
+# ZOKI_STATION_MARIADB_PID when this call started the server (empty when it was running already).
+zoki_start_station_mariadb() {
+  local dir="${ZOKI_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/ZOKI}/mariadb"
+  local sock="$dir/mysql.sock"
+  local admin; admin=$(id -un)
+  local user_opt=()
+  if [ "$(id -u)" -eq 0 ]; then user_opt=(--user=root); fi
+  ZOKI_STATION_MARIADB_PID=""
+  mkdir -p "$dir" && chmod 700 "$dir" || return 1
+  if [ ! -d "$dir/data/mysql" ]; then
+    # The administrator is the operating-system user, over the socket only (no password exists).
+    mariadb-install-db --no-defaults "${user_opt[@]}" --datadir="$dir/data" --skip-test-db \
+      >"$dir/install.log" 2>&1 || { cat "$dir/install.log" >&2; return 1; }
+  fi
+  # The port is chosen once: the login written for it names it.
+  if [ ! -s "$dir/port" ]; then zoki_free_port >"$dir/port"; fi
+  local port; port=$(cat "$dir/port")
+  if ! mariadb-admin --no-defaults --socket="$sock" -u"$admin" ping >/dev/null 2>&1; then
+    mariadbd --no-defaults "${user_opt[@]}" --datadir="$dir/data" --socket="$sock" \
+      --port="$port" --bind-address=127.0.0.1 --skip-log-bin --pid-file="$dir/mariadbd.pid" \
+      >>"$dir/mariadbd.log" 2>&1 &
+    ZOKI_STATION_MARIADB_PID=$!
+    local i
+    for i in $(seq 1 120); do
+      mariadb-admin --no-defaults --socket="$sock" -u"$admin" ping >/dev/null 2>&1 && break
+      if ! kill -0 "$ZOKI_STATION_MARIADB_PID" 2>/dev/null; then
+        echo "The station's database server did not start; see $dir/mariadbd.log" >&2
+        tail -n 20 "$dir/mariadbd.log" >&2
+        ZOKI_STATION_MARIADB_PID=""
+        return 1
+      fi
+      sleep 0.25
+    done
+    mariadb-admin --no-defaults --socket="$sock" -u"$admin" ping >/dev/null 2>&1 || {
+      echo "The station's database server does not answer; see $dir/mariadbd.log" >&2; return 1; }
+  fi
+  if [ ! -f "$dir/loaded" ]; then
+    zoki_load_station_db "$sock" "$admin" zokiac7_zoki &&
+      zoki_load_station_db "$sock" "$admin" Test || return 1
+    touch "$dir/loaded"
+  fi
+  zoki_write_station_login "$sock" "$admin" "$port"
+}
+
+# zoki_write_station_login SOCKET ADMIN PORT: when the logins file has no LocalHost login, makes a
+# database user with a new random password for the station's two databases and writes the login
+# into the file (created 0600 when missing; an existing file only gets the new lines).
+zoki_write_station_login() {
+  local sock="$1" admin="$2" port="$3"
+  local file; file=$(zoki_logins_file)
+  if [ -f "$file" ] && grep -Eiq 'LocalHost[\\/]+UserID|^\[[^]]*LocalHost\]' "$file"; then
+    return 0
+  fi
+  local password; password=$(tr -dc 'A-Za-z0-9' </dev/urandom | head -c 32)
+  mariadb --no-defaults --socket="$sock" -u"$admin" <<SQL || return 1
+CREATE USER IF NOT EXISTS 'zoki'@'127.0.0.1';
+CREATE USER IF NOT EXISTS 'zoki'@'localhost';
+ALTER USER 'zoki'@'127.0.0.1' IDENTIFIED BY '$password';
+ALTER USER 'zoki'@'localhost' IDENTIFIED BY '$password';
+GRANT ALL PRIVILEGES ON \`zokiac7_zoki\`.* TO 'zoki'@'127.0.0.1', 'zoki'@'localhost';
+GRANT ALL PRIVILEGES ON \`Test\`.* TO 'zoki'@'127.0.0.1', 'zoki'@'localhost';
+FLUSH PRIVILEGES;
+SQL
+  mkdir -p "$(dirname "$file")" || return 1
+  (
+    umask 077
+    {
+      [ -s "$file" ] && printf '\n'
+      printf '[Passwords]\n'
+      printf 'Database\\LocalHost\\UserID=zoki\n'
+      printf 'Database\\LocalHost\\Database=zokiac7_zoki\n'
+      printf 'Database\\LocalHost\\Host=127.0.0.1\n'
+      printf 'Database\\LocalHost\\Port=%s\n' "$port"
+      printf 'Database\\LocalHost\\Password=%s\n' "$password"
+    } >>"$file"
+  ) || return 1
+  chmod 600 "$file"
+  echo "run: wrote a LocalHost database login for the station's private database into $file" >&2
+}
