@@ -10,7 +10,7 @@ using namespace zoki;
 void TfrmZOKI::btndBConnectClick() {
   setAlert(QString());
   try {
-    frmDB->Disconnect();
+    frmDB->conDB.Disconnect();
     SetBackground(ui->pnlDB, clSilver);
     switch (ui->rgDatabase->itemIndex()) {
       case 1: dBConnection = LocalHostConnection; break;
@@ -20,11 +20,11 @@ void TfrmZOKI::btndBConnectClick() {
         dBConnection.Database = "Test";
         break;
       default:
-        frmDB->Disconnect();
+        frmDB->conDB.Disconnect();
         return;
     }
     frmDB->setLogIn(dBConnection);
-    frmDB->Connect();
+    frmDB->conDB.Connect();
     if (frmDB->OnLine()) {
       frmDB->setConstellationRecNo(LastConstellationRecNo);
       frmDB->setTargetRecNo(LastTargetRecNo);
@@ -35,7 +35,7 @@ void TfrmZOKI::btndBConnectClick() {
   }
 }
 
-void TfrmZOKI::btnDBDisconnectClick() { frmDB->Disconnect(); }
+void TfrmZOKI::btnDBDisconnectClick() { frmDB->conDB.Disconnect(); }
 
 void TfrmZOKI::setSimulation(bool value) {
   FSimulation = value;

@@ -43,7 +43,7 @@ void TfrmZOKI::enterHitState() {
     frmFileManager->setJPGFileName(ET.JPGFileName);
 
     THit hit;
-    hit.scan_id = frmDB->getScan()->scan_id;
+    hit.scan_id = frmDB->getScan().scan_id;
     hit.date_time = GetCurrentUTC();
     hit.freq = ET.FrequencyET;
     hit.Amplitude = ET.Amplitude;
@@ -51,8 +51,8 @@ void TfrmZOKI::enterHitState() {
     hit.et_bin = ET.Bin;
     hit.declination = frmSkyMap->AntennaDEC();
     hit.right_ascension = frmSkyMap->AntennaRa();
-    hit.notes = frmDB->Hit()->notes;
-    frmDB->setHitDataCount(0);
+    hit.notes = frmDB->getHit().notes;
+    frmDB->quScans->Tag = 0;
     frmDB->setHit(hit);
 
     FileManagerUpdate();
@@ -79,17 +79,17 @@ void TfrmZOKI::processHitState() {
   setAlert("Hit Detected. Processing");
   ControlPanelUpdate();
   frmSkyMap->DrawSearchArea();
-  setPanelText(9, QString::number(frmDB->Hit()->hit_id));
+  setPanelText(9, QString::number(frmDB->getHit().hit_id));
 
   if (FOperatingMode == AutoScan || FOperatingMode == AutoStare) {
     frmFileManager->setWAVFileName(ET.WAVFileName);
     frmFileManager->setJPGFileName(ET.JPGFileName);
     FileManagerUpdate();
-    frmDB->setHitDataCount(frmDB->HitDataCount() + 1);
+    frmDB->quScans->Tag += 1;
     ET = getET();
 
     TZOKIData data;
-    data.hit_id = frmDB->Hit()->hit_id;
+    data.hit_id = frmDB->getHit().hit_id;
     data.date_time = GetCurrentUTC();
     data.Amplitude = ET.Amplitude;
     data.wav_file_name = ET.WAVFileName;
@@ -108,7 +108,7 @@ void TfrmZOKI::processHitState() {
 }
 
 void TfrmZOKI::finishHitDataRecord() {
-  setPanelText(11, QString::number(frmDB->zoki_data()->zoki_data_id));
+  setPanelText(11, QString::number(frmDB->getZOKIData().zoki_data_id));
   setAlert(" ");
   setRemainingData(getRemainingData() - 1);
   if (getRemainingData() < 0) {

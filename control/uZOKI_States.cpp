@@ -142,7 +142,7 @@ void TfrmZOKI::EnterScanState() {
   }
 
   FScan = std::make_unique<TScan>();
-  FScan->target_id = frmDB->Target()->target_id;
+  FScan->target_id = frmDB->getTarget().target_id;
   FScan->grid_square = frmMount->GridSquare();
   FScan->start_date_time = GetCurrentUTC();
   FScan->end_date_time = kUnassignedDate;
@@ -150,7 +150,7 @@ void TfrmZOKI::EnterScanState() {
   FScan->end_freq = 0;
   FScan->hits = 0;
   frmDB->setScan(*FScan);
-  OpenScanId = frmDB->getScan()->scan_id;
+  OpenScanId = frmDB->getScan().scan_id;
   FScan->scan_id = OpenScanId;
 
   setPanelText(7, QString::number(OpenScanId));
@@ -298,10 +298,10 @@ void TfrmZOKI::ControlPanelUpdate() {
   }
   ui->ledGoStar->setEnabled(true);
   ui->ledGoStar->setActive(true);
-  ui->lblConn->setText(frmDB->Constellation()->name);
-  ui->lblTarget->setText("Target: " + frmDB->Target()->name);
-  ui->neRA->setValue(frmDB->Target()->RA);
-  ui->neDEC->setValue(frmDB->Target()->DEC);
+  ui->lblConn->setText(frmDB->getConstellation().name);
+  ui->lblTarget->setText("Target: " + frmDB->getTarget().name);
+  ui->neRA->setValue(frmDB->getTarget().RA);
+  ui->neDEC->setValue(frmDB->getTarget().DEC);
   SetBackground(ui->pnlDB, clMoneyGreen);
 }
 
@@ -310,11 +310,11 @@ void TfrmZOKI::FileManagerUpdate() {
   const TState s = getState();
   if (s == ProcessSetup || s == ProcessScan || s == ProcessHit) {
     const int falsified = ui->comboFalsified->currentIndex();
-    THit* hit = frmDB->Hit();
+    THit& hit = frmDB->getHit();
     if (falsified <= 0) {
-      hit->falsified = false;
+      hit.falsified = false;
     } else if (falsified == 1 || falsified == 2) {
-      hit->falsified = true;
+      hit.falsified = true;
     }
     if (frmFileManager->DocumentActive()) {
       TfrmFileManager* fm = frmFileManager;
@@ -330,13 +330,13 @@ void TfrmZOKI::FileManagerUpdate() {
       fm->setStationGridSquare(frmMount->GridSquare());
       if (frmDB->OnLine()) {
         fm->setConstellation(ui->lblConn->text());
-        fm->setConstellationID(frmDB->Target()->const_id);
-        fm->setTarget(frmDB->Target()->name);
-        fm->setTargetID(frmDB->Target()->target_id);
-        fm->setFalsified(hit->falsified);
-        fm->setScanID(frmDB->getScan()->scan_id);
-        fm->setHitID(hit->hit_id);
-        fm->setZOKIDataID(frmDB->zoki_data()->zoki_data_id);
+        fm->setConstellationID(frmDB->getTarget().const_id);
+        fm->setTarget(frmDB->getTarget().name);
+        fm->setTargetID(frmDB->getTarget().target_id);
+        fm->setFalsified(hit.falsified);
+        fm->setScanID(frmDB->getScan().scan_id);
+        fm->setHitID(hit.hit_id);
+        fm->setZOKIDataID(frmDB->getZOKIData().zoki_data_id);
         fm->setZMLCreateDateTime(
             QLocale().toString(FromDateTime(GetCurrentUTC()), LongDateTimeFormat()));
         fm->setChirp(ui->neHzPerSec->value());
