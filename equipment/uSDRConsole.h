@@ -1,4 +1,5 @@
 #pragma once
+#include <QtGlobal>
 #include <cstdint>
 
 #include "platform/Form.h"
@@ -9,6 +10,9 @@ class TfrmReceiver : public zoki::TForm {
   explicit TfrmReceiver(QWidget* parent = nullptr);
   // Whether the serial link is open.
   bool Ready() const { return false; }
+  // Placeholders until the receiver link is built: the last reported frequency, and tuning.
+  qint64 GetReceiverFrequency() { return 0; }
+  void setReceiverFrequency(qint64 value) { (void)value; }
 };
 
 extern TfrmReceiver* frmReceiver;
