@@ -228,3 +228,11 @@ TEST_F(ProxyTest, ASlowAnalyserEndsInATimeOut) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(proxy()->getRun());
 }
+
+TEST_F(ProxyTest, AProxyFromTheEnvironmentIsNotUsed) {
+  // The analyser is a peer on this machine; a proxy setting meant for the web must not divert it.
+  qputenv("http_proxy", QByteArray::fromStdString(URLForPort(FreePort())));
+  connectTo(host.url());
+  EXPECT_NO_THROW(proxy()->getRun());
+  qunsetenv("http_proxy");
+}
