@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -175,7 +176,14 @@ class TAnalyserSimServer {
   std::thread acceptThread_;
   std::mutex connMutex_;
   std::set<int> clientFds_;
-  std::vector<std::thread> clientThreads_;
+  struct TConnection {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  // Joins the threads of connections that have ended (connMutex_ held), so a long run does not
+  // pile them up.
+  void reapConnections();
+  std::vector<TConnection> clientThreads_;
   mutable std::mutex agentMutex_;
   std::string userAgent_;
   std::mutex stopMutex_;

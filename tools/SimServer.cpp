@@ -167,13 +167,13 @@ void TAnalyserSimServer::Stop() {
   if (acceptThread_.joinable()) acceptThread_.join();
   if (listenFd_ >= 0) ::close(listenFd_);
   listenFd_ = -1;
-  std::vector<std::thread> threads;
+  std::vector<TConnection> threads;
   {
     std::lock_guard lock(connMutex_);
     for (int fd : clientFds_) ::shutdown(fd, SHUT_RDWR);
     threads.swap(clientThreads_);
   }
-  for (std::thread& t : threads) t.join();
+  for (TConnection& c : threads) c.thread.join();
   for (int& fd : wakePipe_) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -183,6 +183,17 @@ void TAnalyserSimServer::Stop() {
 bool TAnalyserSimServer::sleepUnlessStopped(int ms) {
   std::unique_lock lock(stopMutex_);
   return !stopCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_.load(); });
+}
+
+void TAnalyserSimServer::reapConnections() {
+  for (auto it = clientThreads_.begin(); it != clientThreads_.end();) {
+    if (*it->done) {
+      it->thread.join();
+      it = clientThreads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void TAnalyserSimServer::acceptLoop() {
@@ -204,8 +215,14 @@ void TAnalyserSimServer::acceptLoop() {
       ::close(fd);
       return;
     }
+    reapConnections();
     clientFds_.insert(fd);
-    clientThreads_.emplace_back([this, fd] { serve(fd); });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    clientThreads_.push_back({std::thread([this, fd, done] {
+                                serve(fd);
+                                *done = true;
+                              }),
+                              done});
   }
 }
 
