@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "analyser/AnalyserSettings.h"
+#include "analyser/Remoting.h"
 #include "control/About/uAbout.h"
 #include "database/uDatabase.h"
 #include "document/uFileManager.h"
@@ -143,6 +144,10 @@ TfrmZOKI::TfrmZOKI(QWidget* parent)
   connect(tmrRefresh, &QTimer::timeout, this, &TfrmZOKI::tmrRefreshTimer);
   connect(ui->rgOpMode, &TRadioGroup::itemClicked, this, &TfrmZOKI::rgOpModeClick);
   connect(ui->mnuAbout, &QAction::triggered, this, &TfrmZOKI::mnuAboutClick);
+  connect(ui->btnDelFiles, &QPushButton::clicked, this, &TfrmZOKI::btnDelFilesClick);
+  connect(ui->btnF, &QPushButton::clicked, this, &TfrmZOKI::btnFClick);
+  connect(ui->btnReset, &QPushButton::clicked, this, &TfrmZOKI::btnResetClick);
+  connect(ui->btnTagFile, &QPushButton::clicked, this, &TfrmZOKI::btnTagFileClick);
 
   FormCreate();
 }
@@ -158,7 +163,10 @@ void TfrmZOKI::FormCreate() {
   ReadLogins();
   ReadSettings();
   ConfigureLog();
-  AnalyserURL = ReadAnalyserSettings().URL;
+  const TAnalyserSettings analyser = ReadAnalyserSettings();
+  ROMessage = std::make_unique<TBinMessage>();
+  ROChannel = std::make_unique<THTTPChannel>(analyser);
+  AnalyserURL = ROChannel->TargetURL();
   setWindowTitle(QStringLiteral("ZOKI Station Control") + " (" + "64" + " Bit Application)" +
                  " SpecAna at: " + AnalyserURL);
   rgOpModeClick();
@@ -323,6 +331,18 @@ void TfrmZOKI::Button1Click() {
 }
 
 void TfrmZOKI::StartRefresh() { tmrRefresh->start(); }
+
+void TfrmZOKI::btnDelFilesClick() { setDelFiles(); }
+
+void TfrmZOKI::btnFClick() { setScan(false); }
+
+void TfrmZOKI::btnResetClick() { setReset(true); }
+
+void TfrmZOKI::btnTagFileClick() {
+  getWAVFileName();
+  getJPGFileName();
+  setWavZML(frmFileManager->GetZML());
+}
 
 void TfrmZOKI::closeEvent(QCloseEvent* e) {
   if (!closed_) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <cstdint>
 
 #include "platform/Form.h"
@@ -7,6 +8,8 @@ class TfrmFileManager : public zoki::TForm {
   Q_OBJECT
  public:
   explicit TfrmFileManager(QWidget* parent = nullptr);
+  // The whole station document as 8-bit ANSI text. Placeholder until the document is built.
+  QByteArray GetZML() { return QByteArray(); }
 };
 
 extern TfrmFileManager* frmFileManager;
