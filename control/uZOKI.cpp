@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "analyser/AnalyserSettings.h"
+#include "analyser/Remoting.h"
 #include "control/About/uAbout.h"
 #include "database/uDatabase.h"
 #include "document/uFileManager.h"
@@ -149,6 +150,10 @@ TfrmZOKI::TfrmZOKI(QWidget* parent)
   connect(ui->btndBConnect, &QPushButton::clicked, this, &TfrmZOKI::btndBConnectClick);
   connect(ui->btnDBDisconnect, &QPushButton::clicked, this, &TfrmZOKI::btnDBDisconnectClick);
   connect(ui->cbSimulation, &QCheckBox::clicked, this, &TfrmZOKI::cbSimulationClick);
+  connect(ui->btnDelFiles, &QPushButton::clicked, this, &TfrmZOKI::btnDelFilesClick);
+  connect(ui->btnF, &QPushButton::clicked, this, &TfrmZOKI::btnFClick);
+  connect(ui->btnReset, &QPushButton::clicked, this, &TfrmZOKI::btnResetClick);
+  connect(ui->btnTagFile, &QPushButton::clicked, this, &TfrmZOKI::btnTagFileClick);
 
   FormCreate();
 }
@@ -162,7 +167,10 @@ void TfrmZOKI::FormCreate() {
   ReadLogins();
   ReadSettings();
   ConfigureLog();
-  AnalyserURL = ReadAnalyserSettings().URL;
+  const TAnalyserSettings analyser = ReadAnalyserSettings();
+  ROMessage = std::make_unique<TBinMessage>();
+  ROChannel = std::make_unique<THTTPChannel>(analyser);
+  AnalyserURL = ROChannel->TargetURL();
   setWindowTitle(QStringLiteral("ZOKI Station Control") + " (" + "64" + " Bit Application)" +
                  " SpecAna at: " + AnalyserURL);
   rgOpModeClick();
@@ -327,6 +335,18 @@ void TfrmZOKI::Button1Click() {
 }
 
 void TfrmZOKI::StartRefresh() { tmrRefresh->start(); }
+
+void TfrmZOKI::btnDelFilesClick() { setDelFiles(); }
+
+void TfrmZOKI::btnFClick() { setScan(false); }
+
+void TfrmZOKI::btnResetClick() { setReset(true); }
+
+void TfrmZOKI::btnTagFileClick() {
+  getWAVFileName();
+  getJPGFileName();
+  setWavZML(frmFileManager->GetZML());
+}
 
 void TfrmZOKI::closeEvent(QCloseEvent* e) {
   if (!closed_) {

@@ -10,6 +10,10 @@
 namespace Ui {
 class TfrmZOKI;
 }
+namespace zoki {
+class TBinMessage;
+class THTTPChannel;
+}
 class QComboBox;
 
 class TfrmZOKI : public QMainWindow {
@@ -125,9 +129,49 @@ class TfrmZOKI : public QMainWindow {
   void StartRefresh();
 
   // ---- Analyser call wrappers
+  // The only way to the analyser. Each makes one exchange on the window's one message and one
+  // channel; a failure of any kind shows its text in the alert panel, sets its fallback next
+  // state and returns its fallback value: no wrapper lets an exception out.
+  std::unique_ptr<zoki::TBinMessage> ROMessage;
+  std::unique_ptr<zoki::THTTPChannel> ROChannel;
+  // The answer of the last getRun; false after a failed one.
+  bool FRun = false;
+  bool setDelFiles();
+  QString getJPGFileName();
+  QString getWAVFileName();
+  std::int32_t getLinesPerFrame();
+  std::int32_t getIntegration();
+  std::int64_t getAmbiant();
+  float getAmplitude();
+  std::int32_t getAudioFreq();
+  std::int32_t getBin();
+  bool getRun();
+  void setRun(bool value);
+  bool getWaterRun();
+  void setWaterRun(bool value);
+  void setFrequencyReference(std::int64_t value);
+  bool getScan();
   void setScan(bool value);
-  // The receiver's last reported frequency in Hz.
+  void setReset(bool value);
+  // The station document as 8-bit ANSI text, as the file manager gives it.
+  bool setWavZML(const QByteArray& value);
+  float getVerticalRange();
+  std::int32_t getThreshold();
+  std::int32_t getFFTSize();
+  std::int64_t getFrequencyET();
+  std::int32_t getSegmentSize();
+  float getBinWidth();
+  bool getHit();
+  void setSnapShot(const QString& value);
+  // The detection values of the frame just finished: fourteen calls, each standing alone.
+  TET getET();
+  // FrequencyReceiver: forwards to the receiver window; no analyser call.
   std::int64_t getFrequencyReceiver();
+  void setFrequencyReceiver(std::int64_t value);
+  void btnDelFilesClick();
+  void btnFClick();
+  void btnResetClick();
+  void btnTagFileClick();
 
  protected:
   void closeEvent(QCloseEvent* e) override;

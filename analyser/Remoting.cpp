@@ -1,0 +1,175 @@
+#include "analyser/Remoting.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "analyser/AnalyserErrors.h"
+
+namespace zoki {
+
+// ---- TBinMessage
+
+void TBinMessage::InitializeRequest(const std::string& library, const std::string& service,
+                                    const std::string& operation) {
+  Clear();
+  request_.kind = wire::TKind::Request;
+  request_.library = library;
+  request_.service = service;
+  request_.operation = operation;
+}
+
+void TBinMessage::Write(const std::string& name, wire::TValue value) {
+  request_.params.push_back({name, std::move(value)});
+}
+
+std::string TBinMessage::Finalize() const { return wire::Encode(request_, CompressThreshold); }
+
+void TBinMessage::TakeAnswer(std::string_view bytes) {
+  wire::TMessage m = wire::Decode(bytes);
+  if (m.kind == wire::TKind::Exception)
+    throw EServerException(std::move(m.exceptionClass), std::move(m.exceptionMessage));
+  if (m.kind != wire::TKind::Response) throw EMessageError("analyser answer is not a response");
+  if (m.library != request_.library || m.service != request_.service ||
+      m.operation != request_.operation) {
+    throw EMessageError("analyser answered " + m.library + "." + m.service + "." + m.operation +
+                        " to " + request_.library + "." + request_.service + "." +
+                        request_.operation);
+  }
+  answer_ = std::move(m);
+  answered_ = true;
+}
+
+wire::TValue TBinMessage::Read(const std::string& name, wire::TType type) const {
+  if (!answered_) throw EMessageError("no answer to read " + name + " from");
+  if (answer_.params.size() != 1 || answer_.params[0].name != name)
+    throw EMessageError("answer to " + request_.operation + " does not carry exactly \"" + name +
+                        "\"");
+  const wire::TValue& v = answer_.params[0].value;
+  if (v.type != type)
+    throw EMessageError("\"" + name + "\" of " + request_.operation + " is " +
+                        wire::TypeName(v.type) + ", expected " + wire::TypeName(type));
+  return v;
+}
+
+void TBinMessage::ExpectNoValues() const {
+  if (!answered_) throw EMessageError("no answer");
+  if (!answer_.params.empty())
+    throw EMessageError("answer to " + request_.operation + " carries values it should not");
+}
+
+void TBinMessage::Clear() {
+  request_ = {};
+  answer_ = {};
+  answered_ = false;
+}
+
+// ---- THTTPChannel
+
+namespace {
+
+// The answer's size is capped before it is stored: a peer cannot make us hold more than one
+// largest message.
+struct Sink {
+  std::string* out;
+  bool overflow = false;
+};
+
+size_t collect(char* data, size_t size, size_t n, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  const size_t bytes = size * n;
+  if (sink->out->size() + bytes > wire::kMaxMessage) {
+    sink->overflow = true;
+    return 0;  // aborts the transfer
+  }
+  sink->out->append(data, bytes);
+  return bytes;
+}
+
+void globalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+THTTPChannel::THTTPChannel(const TAnalyserSettings& settings) : url_(settings.URL.toStdString()) {
+  globalInit();
+  curl_ = curl_easy_init();
+  if (!curl_) throw ETransportError("the HTTP client could not be started");
+  headers_ = curl_slist_append(headers_, "Content-Type: application/octet-stream");
+  // No "Expect: 100-continue" round trip for large documents.
+  headers_ = curl_slist_append(headers_, "Expect:");
+  curl_easy_setopt(curl_, CURLOPT_URL, url_.c_str());
+  curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
+  // The analyser is a peer on this machine: never through a proxy from the environment.
+  curl_easy_setopt(curl_, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl_, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+  curl_easy_setopt(curl_, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(curl_, CURLOPT_FORBID_REUSE, 0L);
+  curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.ConnectTimeoutMs));
+  // libcurl has no separate send and receive time-outs: the whole exchange gets both together,
+  // so a call never blocks longer than the two settings allow.
+  curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(settings.SendTimeoutMs) + settings.ReceiveTimeoutMs);
+  curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(wire::kMaxMessage));
+  curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_);
+}
+
+THTTPChannel::~THTTPChannel() {
+  if (curl_) curl_easy_cleanup(curl_);
+  curl_slist_free_all(headers_);
+}
+
+long THTTPChannel::Post(std::string_view body, std::string& answer) {
+  answer.clear();
+  Sink sink{&answer};
+  error_[0] = '\0';
+  curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &sink);
+  const CURLcode rc = curl_easy_perform(curl_);
+  curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, nullptr);
+  curl_easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
+  if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
+    answer.clear();
+    throw EMessageError("analyser answer larger than " + std::to_string(wire::kMaxMessage) +
+                        " bytes");
+  }
+  if (rc != CURLE_OK) {
+    answer.clear();
+    throw ETransportError("analyser at " + url_ + ": " +
+                          (error_[0] ? std::string(error_) : curl_easy_strerror(rc)));
+  }
+  long status = 0;
+  curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
+
+void THTTPChannel::Dispatch(TBinMessage& message) {
+  const std::string request = message.Finalize();
+  std::string answer;
+  const long status = Post(request, answer);
+  if (status == 200) {
+    message.TakeAnswer(answer);
+    return;
+  }
+  // An analyser may send its exception with an error status; anything else is an HTTP failure.
+  wire::TMessage m;
+  try {
+    m = wire::Decode(answer);
+  } catch (const EMessageError&) {
+    throw EHTTPError(status, "analyser at " + url_ + " answered HTTP " + std::to_string(status));
+  }
+  if (m.kind == wire::TKind::Exception)
+    throw EServerException(std::move(m.exceptionClass), std::move(m.exceptionMessage));
+  throw EHTTPError(status, "analyser at " + url_ + " answered HTTP " + std::to_string(status));
+}
+
+}  // namespace zoki

@@ -1,0 +1,71 @@
+#pragma once
+// The two components every analyser call runs on: the message, which builds the request and
+// holds the answer of one call, and the HTTP channel, which carries it (libcurl, one easy handle
+// kept for the window's lifetime so the connection stays open between calls).
+#include <QString>
+#include <string>
+#include <string_view>
+
+#include "analyser/AnalyserSettings.h"
+#include "analyser/WireFormat.h"
+
+typedef void CURL;
+struct curl_slist;
+
+namespace zoki {
+
+class TBinMessage {
+ public:
+  // Messages of this many bytes or more travel compressed.
+  std::size_t CompressThreshold = wire::kCompressThreshold;
+
+  void InitializeRequest(const std::string& library, const std::string& service,
+                         const std::string& operation);
+  void Write(const std::string& name, wire::TValue value);
+  std::string Finalize() const;
+
+  // Takes the analyser's answer to the request built here. Raises EServerException for an
+  // exception message and EMessageError for anything that is not the answer to this request.
+  void TakeAnswer(std::string_view bytes);
+  // The answer's one value `name`, of type `type`; anything else in the answer is an error.
+  wire::TValue Read(const std::string& name, wire::TType type) const;
+  // For operations without a result: the answer must carry no value.
+  void ExpectNoValues() const;
+
+  // Drops the request and the answer of the call.
+  void Clear();
+
+ private:
+  wire::TMessage request_;
+  wire::TMessage answer_;
+  bool answered_ = false;
+};
+
+class THTTPChannel {
+ public:
+  // The user agent the analyser sees.
+  static constexpr const char* kUserAgent = "RemObjects SDK";
+
+  explicit THTTPChannel(const TAnalyserSettings& settings);
+  ~THTTPChannel();
+  THTTPChannel(const THTTPChannel&) = delete;
+  THTTPChannel& operator=(const THTTPChannel&) = delete;
+
+  QString TargetURL() const { return QString::fromStdString(url_); }
+
+  // One exchange: sends the message's request and puts the answer into it. Raises
+  // ETransportError, EHTTPError, EMessageError or EServerException.
+  void Dispatch(TBinMessage& message);
+
+  // The bare HTTP exchange under Dispatch: POSTs `body`, returns the HTTP status and fills
+  // `answer`. Raises ETransportError (and EMessageError when the answer exceeds the size cap).
+  long Post(std::string_view body, std::string& answer);
+
+ private:
+  CURL* curl_ = nullptr;
+  curl_slist* headers_ = nullptr;
+  std::string url_;
+  char error_[256] = {};
+};
+
+}  // namespace zoki

@@ -1,0 +1,397 @@
+// The simulator's HTTP side: a small HTTP/1.1 server with keep-alive, one thread per connection.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "analyser/AnalyserErrors.h"
+#include "tools/AnalyserSim.h"
+
+namespace zoki::sim {
+
+using wire::TKind;
+using wire::TMessage;
+using wire::TValue;
+
+namespace {
+
+constexpr std::size_t kMaxHeader = 16 * 1024;
+// A kept-alive connection with nothing to do for this long is closed.
+constexpr int kIdleMs = 60 * 1000;
+
+bool sendAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool sendAll(int fd, const std::string& s) { return sendAll(fd, s.data(), s.size()); }
+
+const char* reason(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+  }
+  return "Error";
+}
+
+std::string head(int status, const char* type, std::size_t length, bool keepOpen) {
+  return "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
+         "\r\nServer: zoki-analyser-sim\r\nContent-Type: " + type +
+         "\r\nContent-Length: " + std::to_string(length) +
+         (keepOpen ? "\r\nConnection: keep-alive" : "\r\nConnection: close") + "\r\n\r\n";
+}
+
+bool reply(int fd, int status, const char* type, const std::string& body, bool keepOpen) {
+  return sendAll(fd, head(status, type, body.size(), keepOpen) + body);
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+std::string trim(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
+void putLE32(std::string& s, std::size_t at, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) s[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+}
+
+// A compressed message that declares a small body but inflates to megabytes.
+std::string compressionBomb(TKind kind) {
+  const std::string zeros(8u << 20, '\0');
+  uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+  std::string z(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(zeros.data()),
+            static_cast<uLong>(zeros.size()), Z_BEST_COMPRESSION);
+  z.resize(size);
+  std::string m(wire::kMagic, sizeof wire::kMagic);
+  m += static_cast<char>(wire::kVersion);
+  m += static_cast<char>(kind);
+  m += static_cast<char>(wire::kFlagCompressed);
+  m += '\0';
+  m.append(8, '\0');
+  putLE32(m, 8, 1024);
+  putLE32(m, 12, static_cast<std::uint32_t>(z.size()));
+  return m + z;
+}
+
+TMessage scriptedException(const std::string& op) {
+  TMessage m;
+  m.kind = TKind::Exception;
+  m.exceptionClass = "EAnalyserSimFault";
+  m.exceptionMessage = "scripted failure of " + op;
+  return m;
+}
+
+}  // namespace
+
+TAnalyserSimServer::TAnalyserSimServer(const TSimOptions& options)
+    : sim(options), options_(options) {}
+
+TAnalyserSimServer::~TAnalyserSimServer() { Stop(); }
+
+std::string TAnalyserSimServer::LastUserAgent() const {
+  std::lock_guard lock(agentMutex_);
+  return userAgent_;
+}
+
+std::string TAnalyserSimServer::URL() const {
+  return "http://" + options_.host + ":" + std::to_string(port_) + options_.path;
+}
+
+void TAnalyserSimServer::Start() {
+  if (listenFd_ >= 0) return;
+  stopping_ = false;
+  if (::pipe2(wakePipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) throw std::runtime_error("socket failed");
+  const int one = 1;
+  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(options_.port);
+  if (::inet_pton(AF_INET, options_.host.c_str(), &addr.sin_addr) != 1) {
+    Stop();
+    throw std::runtime_error("not an IPv4 address: " + options_.host);
+  }
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listenFd_, 16) != 0) {
+    const std::string err = std::strerror(errno);
+    Stop();
+    throw std::runtime_error("cannot listen on " + options_.host + ":" +
+                             std::to_string(options_.port) + ": " + err);
+  }
+  socklen_t len = sizeof addr;
+  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  acceptThread_ = std::thread([this] { acceptLoop(); });
+}
+
+void TAnalyserSimServer::Stop() {
+  stopping_ = true;
+  {
+    std::lock_guard lock(stopMutex_);
+  }
+  stopCv_.notify_all();
+  if (wakePipe_[1] >= 0) {
+    const char c = 'x';
+    [[maybe_unused]] ssize_t n = ::write(wakePipe_[1], &c, 1);
+  }
+  if (acceptThread_.joinable()) acceptThread_.join();
+  if (listenFd_ >= 0) ::close(listenFd_);
+  listenFd_ = -1;
+  std::vector<TConnection> threads;
+  {
+    std::lock_guard lock(connMutex_);
+    for (int fd : clientFds_) ::shutdown(fd, SHUT_RDWR);
+    threads.swap(clientThreads_);
+  }
+  for (TConnection& c : threads) c.thread.join();
+  for (int& fd : wakePipe_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+bool TAnalyserSimServer::sleepUnlessStopped(int ms) {
+  std::unique_lock lock(stopMutex_);
+  return !stopCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_.load(); });
+}
+
+void TAnalyserSimServer::reapConnections() {
+  for (auto it = clientThreads_.begin(); it != clientThreads_.end();) {
+    if (*it->done) {
+      it->thread.join();
+      it = clientThreads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void TAnalyserSimServer::acceptLoop() {
+  while (!stopping_) {
+    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents || stopping_) return;
+    if (!(fds[0].revents & POLLIN)) continue;
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ++connections_;
+    std::lock_guard lock(connMutex_);
+    if (stopping_) {
+      ::close(fd);
+      return;
+    }
+    reapConnections();
+    clientFds_.insert(fd);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    clientThreads_.push_back({std::thread([this, fd, done] {
+                                serve(fd);
+                                *done = true;
+                              }),
+                              done});
+  }
+}
+
+void TAnalyserSimServer::serve(int fd) {
+  std::string buf;
+  // Reads more into buf; false on end of stream, error, idle time-out or stop.
+  auto fill = [&]() {
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, kIdleMs);
+    if (r <= 0 || stopping_) return false;
+    char chunk[65536];
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    buf.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  };
+  for (;;) {
+    std::size_t headerEnd;
+    bool ok = true;
+    while ((headerEnd = buf.find("\r\n\r\n")) == std::string::npos) {
+      if (buf.size() > kMaxHeader) {
+        reply(fd, 431, "text/plain", "header too large", false);
+        ok = false;
+        break;
+      }
+      if (!fill()) {
+        ok = false;
+        break;
+      }
+    }
+    if (!ok) break;
+    const std::string header = buf.substr(0, headerEnd);
+    buf.erase(0, headerEnd + 4);
+
+    std::size_t lineEnd = header.find("\r\n");
+    const std::string requestLine = header.substr(0, lineEnd);
+    std::string method, target;
+    {
+      const std::size_t a = requestLine.find(' ');
+      const std::size_t b = a == std::string::npos ? a : requestLine.find(' ', a + 1);
+      if (b == std::string::npos) {
+        reply(fd, 400, "text/plain", "bad request line", false);
+        break;
+      }
+      method = requestLine.substr(0, a);
+      target = requestLine.substr(a + 1, b - a - 1);
+    }
+    long long contentLength = -1;
+    bool keepOpen = true, chunked = false;
+    while (lineEnd != std::string::npos) {
+      const std::size_t start = lineEnd + 2;
+      lineEnd = header.find("\r\n", start);
+      const std::string line = header.substr(start, lineEnd == std::string::npos ? std::string::npos
+                                                                                 : lineEnd - start);
+      const std::size_t colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      const std::string name = lower(trim(line.substr(0, colon)));
+      const std::string value = trim(line.substr(colon + 1));
+      if (name == "content-length") {
+        try {
+          contentLength = std::stoll(value);
+        } catch (const std::exception&) {
+          contentLength = -2;
+        }
+      } else if (name == "connection") {
+        if (lower(value) == "close") keepOpen = false;
+      } else if (name == "user-agent") {
+        std::lock_guard agentLock(agentMutex_);
+        userAgent_ = value;
+      } else if (name == "transfer-encoding") {
+        chunked = true;
+      }
+    }
+    if (chunked) {
+      reply(fd, 501, "text/plain", "chunked requests are not supported", false);
+      break;
+    }
+    if (contentLength < 0) {
+      reply(fd, method == "POST" ? 411 : 405, "text/plain", "a POST with a length is expected",
+            false);
+      break;
+    }
+    if (static_cast<unsigned long long>(contentLength) > wire::kMaxMessage) {
+      reply(fd, 413, "text/plain", "request too large", false);
+      break;
+    }
+    while (buf.size() < static_cast<std::size_t>(contentLength)) {
+      if (!fill()) {
+        ok = false;
+        break;
+      }
+    }
+    if (!ok) break;
+    const std::string body = buf.substr(0, static_cast<std::size_t>(contentLength));
+    buf.erase(0, static_cast<std::size_t>(contentLength));
+    if (method != "POST") {
+      if (!reply(fd, 405, "text/plain", "POST only", keepOpen) || !keepOpen) break;
+      continue;
+    }
+    if (target != options_.path) {
+      if (!reply(fd, 404, "text/plain", "no service at " + target, keepOpen) || !keepOpen) break;
+      continue;
+    }
+    if (!answer(fd, body, &keepOpen) || !keepOpen) break;
+  }
+  std::lock_guard lock(connMutex_);
+  clientFds_.erase(fd);
+  ::close(fd);
+}
+
+bool TAnalyserSimServer::answer(int fd, const std::string& requestBody, bool* keepOpen) {
+  const char* kBinary = "application/octet-stream";
+  TMessage request;
+  try {
+    request = wire::Decode(requestBody);
+  } catch (const EMessageError& e) {
+    TMessage m;
+    m.kind = TKind::Exception;
+    m.exceptionClass = "EBadMessage";
+    m.exceptionMessage = e.what();
+    return reply(fd, 500, kBinary, wire::Encode(m), *keepOpen);
+  }
+  int delayMs = 0;
+  const TFault fault = sim.TakeFault(request.operation, &delayMs);
+  if (fault == TFault::Delay && !sleepUnlessStopped(delayMs)) return false;
+  if (fault == TFault::Http500)
+    return reply(fd, 500, "text/plain", "Internal Server Error", *keepOpen);
+  if (fault == TFault::Exception)
+    return reply(fd, 500, kBinary, wire::Encode(scriptedException(request.operation)), *keepOpen);
+
+  TMessage answer = sim.Handle(request, fault == TFault::Refuse);
+  if (answer.kind == TKind::Response) {
+    switch (fault) {
+      case TFault::WrongOperation: answer.operation = "someOtherOperation"; break;
+      case TFault::WrongResult:
+        if (answer.params.empty()) answer.params.push_back({"Result", TValue::Bool(true)});
+        else answer.params[0].name = "Resul";
+        break;
+      case TFault::WrongType:
+        if (answer.params.empty()) answer.params.push_back({"Result", TValue::Bool(true)});
+        else if (answer.params[0].value.type == wire::TType::String) answer.params[0].value = TValue::Int(1);
+        else answer.params[0].value = TValue::Str("1");
+        break;
+      case TFault::WrongKind: answer.kind = TKind::Request; break;
+      default: break;
+    }
+  }
+  const int status = answer.kind == TKind::Exception ? 500 : 200;
+  std::string bytes = wire::Encode(answer, options_.compressThreshold);
+  switch (fault) {
+    case TFault::Garbage: bytes = "<html><body>It works!</body></html>\r\n"; break;
+    case TFault::Truncated: bytes.resize(bytes.size() / 2); break;
+    case TFault::Oversized:
+      putLE32(bytes, 8, 0xFFFFFFF0u);
+      putLE32(bytes, 12, 0xFFFFFFF0u);
+      break;
+    case TFault::Bomb: bytes = compressionBomb(answer.kind); break;
+    case TFault::Trailing: bytes += "tail"; break;
+    case TFault::CloseMidReply:
+      sendAll(fd, head(status, kBinary, bytes.size(), true));
+      sendAll(fd, bytes.data(), bytes.size() / 2);
+      return false;
+    case TFault::Huge:
+      sendAll(fd, head(status, kBinary, 64u << 20, true));
+      sendAll(fd, bytes);
+      return false;
+    default: break;
+  }
+  return reply(fd, status, kBinary, bytes, *keepOpen);
+}
+
+}  // namespace zoki::sim
