@@ -330,8 +330,7 @@ void TfrmZOKI::mnuAboutClick() {
 }
 
 void TfrmZOKI::Button1Click() {
-  ShowMessage("CurrentUTC: " +
-              QLocale().toString(FromDateTime(GetCurrentUTC()), QLocale::ShortFormat));
+  ShowMessage("CurrentUTC: " + LocaleDateTimeText(FromDateTime(GetCurrentUTC())));
 }
 
 void TfrmZOKI::StartRefresh() { tmrRefresh->start(); }

@@ -44,9 +44,9 @@ class TfrmZOKI : public QMainWindow {
 
   // ---- Scan state machine
   static constexpr std::int64_t kFrequencyStep = 20000;  // Hz
-  // Bird skips give up after this many 20 kHz steps (2 GHz), so a bird query that keeps answering
-  // yes cannot hold the station for ever.
-  static constexpr int kMaxBirdSkipSteps = 100000;
+  // Bird skips give up after this many 20 kHz steps (20 MHz, far past any run of known birds), so
+  // a bird query that keeps answering yes cannot hold the station for ever.
+  static constexpr int kMaxBirdSkipSteps = 1000;
   // Lamps of btnState.
   enum { stOff = 0, stSetup = 1, stScan = 2, stHit = 3 };
 
@@ -136,6 +136,8 @@ class TfrmZOKI : public QMainWindow {
   std::unique_ptr<zoki::THTTPChannel> ROChannel;
   // The answer of the last getRun; false after a failed one.
   bool FRun = false;
+  // Whether the last analyser call failed (and so may have set its fallback state).
+  bool LastAnalyserCallFailed = false;
   bool setDelFiles();
   QString getJPGFileName();
   QString getWAVFileName();

@@ -21,10 +21,12 @@ struct TFailure {
 template <class T, class Op>
 T Call(TfrmZOKI& w, const TFailure& failure, T fallback, Op op) {
   try {
+    w.LastAnalyserCallFailed = false;
     if (!w.ROMessage || !w.ROChannel) throw EAnalyserError("the analyser link is not set up");
     const std::unique_ptr<INewService> proxy = CoNewService::Create(*w.ROMessage, *w.ROChannel);
     return op(*proxy);
   } catch (...) {
+    w.LastAnalyserCallFailed = true;
     w.setAlert(failure.text);
     if (failure.state) w.setState(*failure.state);
     return fallback;

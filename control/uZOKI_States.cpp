@@ -212,10 +212,9 @@ void TfrmZOKI::processScanState() {
 }
 
 void TfrmZOKI::frameEndDeleteFiles() {
-  const TState before = getState();
   if (setDelFiles()) {
     setState(ExitScan);
-  } else if (!(LastAnalyserCallFailed && getState() != before)) {
+  } else if (!LastAnalyserCallFailed) {
     // The analyser answered no: the next tick repeats the frame end. A call that failed leaves
     // its fallback standing, so a dead analyser does not step the receiver every second.
     setState(ProcessScan);
@@ -306,6 +305,9 @@ void TfrmZOKI::ControlPanelUpdate() {
 }
 
 void TfrmZOKI::FileManagerUpdate() {
+  // No tick may run inside the update (the analyser calls below pump no messages, but a box
+  // would); the timer comes back as it was.
+  const bool ticking = tmrRefresh->isActive();
   tmrRefresh->stop();
   const TState s = getState();
   if (s == ProcessSetup || s == ProcessScan || s == ProcessHit) {
@@ -338,7 +340,7 @@ void TfrmZOKI::FileManagerUpdate() {
         fm->setHitID(hit.hit_id);
         fm->setZOKIDataID(frmDB->getZOKIData().zoki_data_id);
         fm->setZMLCreateDateTime(
-            QLocale().toString(FromDateTime(GetCurrentUTC()), LongDateTimeFormat()));
+            LocaleDateTimeText(FromDateTime(GetCurrentUTC())));
         fm->setChirp(ui->neHzPerSec->value());
       }
       fm->setIntegration(getIntegration());
@@ -357,7 +359,7 @@ void TfrmZOKI::FileManagerUpdate() {
       }
     }
   }
-  tmrRefresh->start();
+  if (ticking) tmrRefresh->start();
 }
 
 void TfrmZOKI::ClearStatusBar() {

@@ -1,5 +1,6 @@
 #include "platform/DateTime.h"
 
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <cmath>
 #include <stdexcept>
@@ -59,6 +60,18 @@ TDateTime SqlTextToDateTime(const QString& textIn) {
     if (!time.isValid()) throw std::invalid_argument("bad time text");
   }
   return ToDateTime(QDateTime(date, time, Qt::UTC));
+}
+
+}  // namespace zoki
+
+namespace zoki {
+
+QString LocaleDateTimeText(const QDateTime& value, const QLocale& locale) {
+  QString time = locale.timeFormat(QLocale::LongFormat);
+  time.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
+  const QString format = locale.dateFormat(QLocale::ShortFormat) + " " + time.trimmed();
+  // The value is shown in its own time spec (UTC stays UTC): no conversion to local time.
+  return locale.toString(value, format);
 }
 
 }  // namespace zoki

@@ -2,6 +2,7 @@
 // Date-times are doubles of days since 1899-12-30 00:00, the time of day being the fraction.
 // Conversions never pass through local time.
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 namespace zoki {
@@ -17,5 +18,9 @@ QDateTime FromDateTime(TDateTime value);  // UTC, rounded to the millisecond
 QString DateTimeToSqlText(TDateTime value);
 // Parses "yyyy-MM-dd hh:mm:ss[.zzz]" (or "yyyy-MM-ddThh:mm:ss") as UTC; throws std::invalid_argument.
 TDateTime SqlTextToDateTime(const QString& text);
+
+// A date-time as the locale writes it for the operator: its short date and its long time, without
+// the time-zone field Qt's long time format ends in.
+QString LocaleDateTimeText(const QDateTime& value, const QLocale& locale = QLocale());
 
 }  // namespace zoki

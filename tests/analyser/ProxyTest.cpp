@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "analyser/NewLibrary_Intf.h"
-#include "tests/analyser/SimHost.h"
+#include "tests/support/SimHost.h"
 
 using namespace zoki;
 using namespace zoki::test;

@@ -10,7 +10,7 @@
 #include <QtEndian>
 
 #include "analyser/NewLibrary_Intf.h"
-#include "tests/analyser/SimHost.h"
+#include "tests/support/SimHost.h"
 
 using namespace zoki;
 using namespace zoki::test;

@@ -12,7 +12,7 @@
 #include "analyser/NewLibrary_Intf.h"
 #include "control/uZOKI.h"
 #include "platform/Controls.h"
-#include "tests/analyser/SimHost.h"
+#include "tests/support/SimHost.h"
 #include "tests/support/Fixtures.h"
 
 using namespace zoki;

@@ -12,7 +12,7 @@
 #include "control/uZOKI.h"
 #include "equipment/uSDRConsole.h"
 #include "platform/Settings.h"
-#include "tests/equipment/SDRPeer.h"
+#include "tests/support/SDRPeer.h"
 #include "tests/support/Fixtures.h"
 #include "ui_uSDRConsole.h"
 

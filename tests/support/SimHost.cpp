@@ -1,4 +1,4 @@
-#include "tests/analyser/SimHost.h"
+#include "tests/support/SimHost.h"
 
 #include <QDir>
 #include <arpa/inet.h>

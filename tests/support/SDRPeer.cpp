@@ -1,4 +1,4 @@
-#include "tests/equipment/SDRPeer.h"
+#include "tests/support/SDRPeer.h"
 
 #include <QDeadlineTimer>
 #include <cerrno>

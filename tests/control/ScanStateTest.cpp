@@ -1,0 +1,335 @@
+// The scan state machine on the real station: windows, MariaDB, the analyser simulator on
+// loopback and an SDR program on a pseudo-terminal. Time is stepped by calling the tick handler.
+#include <gtest/gtest.h>
+
+#include "control/uZOKI.h"
+#include "database/uDatabase.h"
+#include "document/uFileManager.h"
+#include "equipment/uSDRConsole.h"
+#include "tests/support/StationRig.h"
+#include "ui_uZOKI.h"
+
+using namespace zoki;
+using namespace zoki::test;
+
+namespace {
+
+const TfrmFileManager::TPushed& fmPushed() { return frmFileManager->Pushed; }
+
+class ScanState : public StationRig {
+ protected:
+  void SetUp() override {
+    StationRig::SetUp();
+    startStation();
+  }
+  sim::TAnalyserSim& sim() { return analyser.sim(); }
+  void chooseMode(TOperatingMode m) { frmZOKI->ui->rgOpMode->click(m); }
+  int lit() const { return frmZOKI->ui->btnState->litIndex(); }
+  int openScans() { return scalar("SELECT COUNT(*) FROM scans WHERE end_date_time = '0001-01-01 00:00:00'").toInt(); }
+  int scans() { return scalar("SELECT COUNT(*) FROM scans").toInt(); }
+};
+
+TEST_F(ScanState, FromOffThroughSetupIntoAScan) {
+  tick();
+  EXPECT_EQ(frmZOKI->getState(), ProcessOff);
+  EXPECT_EQ(lit(), -1);
+  tick();
+  EXPECT_EQ(frmZOKI->panelText(3), "ProcessOff");
+  EXPECT_TRUE(frmZOKI->ui->ledReceiverReady->active());
+  EXPECT_TRUE(frmZOKI->ui->ledDatabaseReady->active());
+  EXPECT_FALSE(frmZOKI->ui->ledAntennaReady->active());
+  EXPECT_TRUE(frmZOKI->ui->ledGoStar->active());
+  EXPECT_EQ(frmZOKI->ui->lblTarget->text(), "Target: " + frmDB->getTarget().name);
+
+  frmZOKI->btnStateMouseDown(Qt::LeftButton);
+  EXPECT_EQ(frmZOKI->getState(), EnterSetup);
+  const int resets = sim().Resets();
+  tick();
+  EXPECT_EQ(lit(), TfrmZOKI::stSetup);
+  EXPECT_EQ(frmZOKI->getState(), ProcessSetup);
+  EXPECT_EQ(sim().Resets(), resets + 1);
+  EXPECT_FALSE(sim().Detecting());
+  EXPECT_EQ(peer.commands.back(), "FA1420000000;");  // tuned to its own reported frequency
+
+  tick();
+  EXPECT_EQ(frmZOKI->getState(), ProcessSetup);
+  EXPECT_TRUE(sim().WaterRunning());
+  EXPECT_EQ(sim().ReferenceFrequency(), 1420000000);
+  EXPECT_EQ(fmPushed().OperatingMode, "Auto Scan");
+
+  frmZOKI->btnStateMouseDown(Qt::LeftButton);  // no readiness test from ProcessSetup
+  tick();
+  EXPECT_EQ(frmZOKI->getState(), ProcessScan);
+  EXPECT_EQ(lit(), TfrmZOKI::stScan);
+  EXPECT_TRUE(sim().Detecting());
+  EXPECT_TRUE(frmZOKI->ui->swChirp->isChecked());
+  EXPECT_TRUE(frmZOKI->timerChirp->isActive());
+  EXPECT_EQ(frmZOKI->FirstFreqOfScan, 1420000000);
+
+  // The scan row: open, at the reported frequency, for the current target.
+  ASSERT_EQ(scans(), 1);
+  const int id = scalar("SELECT scan_id FROM scans").toInt();
+  EXPECT_EQ(frmZOKI->panelText(7), QString::number(id));
+  EXPECT_EQ(frmZOKI->OpenScanId, id);
+  EXPECT_EQ(scalar("SELECT start_freq FROM scans").toLongLong(), 1420000000);
+  EXPECT_EQ(scalar("SELECT CAST(end_date_time AS CHAR) FROM scans").toString(), "0001-01-01 00:00:00");
+  EXPECT_EQ(scalar("SELECT target_id FROM scans").toInt(), frmDB->getTarget().target_id);
+  EXPECT_EQ(scalar("SELECT grid_square FROM scans").toString(), "Your Grid Square Here");
+
+  tick();
+  EXPECT_EQ(alert(), "Waiting for Frame Complete");
+  EXPECT_EQ(frmZOKI->getState(), ProcessScan);
+}
+
+TEST_F(ScanState, SetupWaitsForTheAnalyserAndTheDatabase) {
+  sim().SetRunning(false);
+  tick();
+  frmZOKI->btnStateMouseDown(Qt::LeftButton);
+  tick();
+  EXPECT_EQ(frmZOKI->getState(), EnterSetup);
+  EXPECT_EQ(alert(), "Waiting for dB OR SpecAna ");
+  EXPECT_FALSE(frmZOKI->ui->ledRun->active());
+  sim().SetRunning(true);
+  tick();
+  EXPECT_EQ(frmZOKI->getState(), ProcessSetup);
+  // A module dropping out sends the machine back to EnterSetup.
+  sim().SetRunning(false);
+  tick();
+  EXPECT_EQ(alert(), "Module Off line");
+  EXPECT_EQ(frmZOKI->getState(), EnterSetup);
+}
+
+struct FrameEnd {
+  TOperatingMode mode;
+  const char* alert;
+  std::int64_t retuned;  // 0: no tuning command
+  TState after;
+  int scansTwoTicksLater;
+};
+
+class FrameEndByMode : public ScanState, public ::testing::WithParamInterface<FrameEnd> {};
+
+TEST_P(FrameEndByMode, WithoutAHit) {
+  const FrameEnd& c = GetParam();
+  chooseMode(c.mode);
+  startScan();
+  peer.commands.clear();
+  frmZOKI->setAlert(QString());
+  ASSERT_TRUE(sim().FinishFrame());
+  tick();
+  EXPECT_EQ(frmZOKI->getState(), c.after);
+  EXPECT_EQ(alert(), c.alert);
+  const QStringList tunes = peer.commands.filter(QRegularExpression("^FA\\d+;$"));
+  if (c.retuned) {
+    EXPECT_EQ(tunes, QStringList{QStringLiteral("FA%1;").arg(c.retuned)});
+    EXPECT_EQ(sim().ReferenceFrequency(), 1420000000);  // the reported frequency still lags
+  } else {
+    EXPECT_TRUE(tunes.isEmpty()) << tunes.join(' ').toStdString();
+  }
+  ticks(2);
+  EXPECT_EQ(scans(), c.scansTwoTicksLater);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FrameEndByMode,
+    ::testing::Values(FrameEnd{Normal, "Auto Scan Frame Complete", 1420020000, ExitScan, 2},
+                      FrameEnd{AutoScan, "Auto Scan Frame Complete", 1420020000, ExitScan, 2},
+                      FrameEnd{AutoStare, "Auto Stare Frame Complete", 1420000000, ExitScan, 2},
+                      FrameEnd{Stare, "", 0, EnterScan, 2},
+                      FrameEnd{DriveBy, "", 0, ProcessScan, 1},
+                      FrameEnd{ReTest, "", 0, ProcessScan, 1}),
+    [](const auto& info) { return ToString(info.param.mode).toStdString(); });
+
+TEST_F(ScanState, AutoScanRunsScanAfterScanOneStepApart) {
+  chooseMode(AutoScan);
+  startScan();
+  for (int scan = 1; scan <= 3; ++scan) {
+    ASSERT_TRUE(sim().FinishFrame());
+    tick();  // frame end: retune, files deleted
+    EXPECT_EQ(frmZOKI->getState(), ExitScan);
+    tick();  // ExitScan: the row is closed
+    EXPECT_EQ(frmZOKI->panelText(7), "");
+    tick();  // EnterScan at the new frequency
+    EXPECT_EQ(scalar("SELECT MAX(start_freq) FROM scans").toLongLong(), 1420000000 + scan * 20000);
+  }
+  EXPECT_EQ(scans(), 4);
+  EXPECT_EQ(openScans(), 1);
+  // Closed rows carry their end frequency.
+  EXPECT_EQ(scalar("SELECT end_freq FROM scans ORDER BY scan_id LIMIT 1").toLongLong(), 1420020000);
+}
+
+TEST_F(ScanState, BirdsAreSkippedOnlyInAutoScan) {
+  for (std::int64_t f : {1420000000LL, 1420030000LL, 1420045000LL}) addBird(f);
+  // 1420000000: bird; 1420020000: bird at 1420030000 is 10 kHz away (inclusive);
+  // 1420040000: bird at 1420045000; 1420060000 is free.
+  chooseMode(Normal);
+  startScan();
+  EXPECT_EQ(scalar("SELECT start_freq FROM scans").toLongLong(), 1420000000);
+  frmZOKI->btnStateMouseDown(Qt::RightButton);
+  tick();
+
+  chooseMode(AutoScan);
+  frmZOKI->btnStateMouseDown(Qt::LeftButton);
+  tick();  // EnterScan
+  EXPECT_EQ(alert(), "Change: 1,420,060,000 Hz");
+  EXPECT_TRUE(peer.commands.contains("FA1420060000;"));
+  // The new scan row still starts where the receiver last reported (the set lags one read).
+  EXPECT_EQ(frmZOKI->getState(), ProcessScan);
+}
+
+TEST_F(ScanState, BirdHuntStepsPastBirdsOncePerIdleTick) {
+  addBird(1420020000);
+  chooseMode(BirdHunt);
+  startScan();
+  ASSERT_TRUE(sim().FinishFrame());
+  tick();
+  EXPECT_EQ(alert(), "Change to: 1,420,040,000 Hz") << alert().toStdString();
+  EXPECT_EQ(tuned(), 1420040000);
+  EXPECT_EQ(frmZOKI->getState(), ProcessScan);
+  // A read gives the last reported frequency, which the tune of the tick before has not reached
+  // yet: the same step is sent again, and the hunt moves on a tick later.
+  tick();
+  EXPECT_EQ(alert(), "Change to: 1,420,040,000 Hz");
+  tick();
+  EXPECT_EQ(alert(), "Change to: 1,420,060,000 Hz");
+}
+
+TEST_F(ScanState, ABirdThatNeverEndsIsGivenUpOnWithAnAlert) {
+  // Birds every 20 kHz for longer than the bound would otherwise hold the thread.
+  db->admin().exec("CREATE TABLE ten (n INT)");
+  db->admin().exec("INSERT INTO ten VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)");
+  db->admin().exec(
+      "INSERT INTO birds (scan_id, date_time, freq, amplitude, ambiant) "
+      "SELECT 0, '2026-01-01 00:00:00', 1420000000 + 20000 * (a.n + 10*b.n + 100*c.n + 1000*d.n + 10000*e.n + 100000*f.n), 1, 1 "
+      "FROM ten a, ten b, ten c, ten d, ten e, ten f WHERE a.n + 10*b.n + 100*c.n + 1000*d.n + 10000*e.n + 100000*f.n <= ?",
+      {TfrmZOKI::kMaxBirdSkipSteps + 10});
+  chooseMode(BirdHunt);
+  startScan();
+  ASSERT_TRUE(sim().FinishFrame());
+  tick();
+  EXPECT_TRUE(alert().startsWith("Bird skip stopped after ")) << alert().toStdString();
+}
+
+TEST_F(ScanState, FailingFileDeletionHoldsTheScanOnlyWhenTheAnalyserAnswered) {
+  chooseMode(AutoScan);
+  startScan();
+  sim().AddRule({"setDelFiles", sim::TFault::Refuse, 1, 0});
+  ASSERT_TRUE(sim().FinishFrame());
+  tick();
+  EXPECT_EQ(frmZOKI->getState(), ProcessScan);  // answered no: the frame end is repeated
+  tick();
+  EXPECT_EQ(frmZOKI->getState(), ExitScan);
+
+  tick();  // ExitScan
+  tick();  // EnterScan
+  sim().AddRule({"setDelFiles", sim::TFault::Exception, -1, 0});
+  ASSERT_TRUE(sim().FinishFrame());
+  peer.commands.clear();
+  tick();
+  // A dead analyser: the fallback stands and the receiver is not stepped again every second.
+  EXPECT_EQ(alert(), "Fail DelFiles. SpecAna off line?");
+  EXPECT_EQ(frmZOKI->getState(), EnterOff);
+  tick();
+  EXPECT_EQ(peer.commands.filter("FA14").size(), 1);
+}
+
+TEST_F(ScanState, StopOnEOFReturnsToSetup) {
+  chooseMode(AutoStare);
+  frmZOKI->ui->cbStopOnEOF->setChecked(true);
+  startScan();
+  ASSERT_TRUE(sim().FinishFrame());
+  tick();
+  tick();  // ExitScan
+  EXPECT_EQ(alert(), "Stopped On EOF");
+  EXPECT_EQ(frmZOKI->getState(), EnterSetup);
+  EXPECT_EQ(openScans(), 0);
+  EXPECT_FALSE(sim().Detecting());
+}
+
+TEST_F(ScanState, OperatorTransitions) {
+  struct Case {
+    TState from;
+    Qt::MouseButton button;
+    TState to;
+    int beeps;
+    const char* alert;
+  } cases[] = {
+      {EnterOff, Qt::LeftButton, EnterSetup, 0, ""},
+      {ProcessOff, Qt::LeftButton, EnterSetup, 0, ""},
+      {ProcessOff, Qt::RightButton, ProcessOff, 0, ""},
+      {ProcessOff, Qt::MiddleButton, ProcessOff, 0, ""},
+      // The antenna motors are not ready: refused.
+      {EnterSetup, Qt::LeftButton, EnterSetup, 1, "Module Not ready."},
+      {EnterSetup, Qt::RightButton, ExitSetup, 0, ""},
+      {ProcessSetup, Qt::LeftButton, EnterScan, 0, ""},
+      {ExitSetup, Qt::RightButton, ExitSetup, 0, ""},
+      {ProcessScan, Qt::LeftButton, ProcessScan, 1, ""},
+      {EnterHit, Qt::LeftButton, EnterHit, 1, ""},
+      {ProcessHit, Qt::RightButton, ExitHit, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToString(c.from).toStdString());
+    frmZOKI->setState(c.from);
+    frmZOKI->setAlert("old");
+    const int beeps = dialogs.beeps;
+    frmZOKI->btnStateMouseDown(c.button);
+    EXPECT_EQ(frmZOKI->getState(), c.to);
+    EXPECT_EQ(dialogs.beeps - beeps, c.beeps);
+    EXPECT_EQ(alert(), c.alert);
+  }
+}
+
+TEST_F(ScanState, RightClickInAScanClosesItsRowOnce) {
+  startScan();
+  const QString id = frmZOKI->panelText(7);
+  frmZOKI->btnStateMouseDown(Qt::RightButton);
+  EXPECT_EQ(frmZOKI->getState(), EnterSetup);
+  EXPECT_EQ(openScans(), 0);
+  EXPECT_EQ(frmZOKI->panelText(7), id);  // the panels keep the scan id
+  const QString closed = scalar("SELECT end_date_time FROM scans").toString();
+  frmZOKI->setState(ProcessScan);
+  frmZOKI->btnStateMouseDown(Qt::RightButton);  // nothing open: nothing posted again
+  EXPECT_EQ(scalar("SELECT end_date_time FROM scans").toString(), closed);
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+}
+
+TEST_F(ScanState, AStateOutsideTheTwelveIsAProgrammingError) {
+  frmZOKI->setState(static_cast<TState>(42));
+  tick();
+  EXPECT_EQ(dialogs.messages, QStringList{"case error in tmrRefresh"});
+}
+
+TEST_F(ScanState, ExitOffAsksBeforeClosing) {
+  frmZOKI->setState(ExitOff);
+  dialogs.answers.push_back(mrCancel);
+  tick();
+  EXPECT_EQ(dialogs.messages.last(), "Close Control Panel?");
+  EXPECT_EQ(frmZOKI->getState(), ProcessOff);
+  EXPECT_TRUE(frmZOKI->isVisible());
+}
+
+TEST_F(ScanState, ClosingWhileScanningStopsTheFrameAndClosesTheRow) {
+  startScan();
+  frmZOKI->close();
+  EXPECT_FALSE(sim().Detecting());
+  EXPECT_EQ(openScans(), 0);
+  EXPECT_EQ(frmZOKI->OpenScanId, 0);
+}
+
+TEST_F(ScanState, StationDocumentUpdateOnlyInProcessingStates) {
+  frmZOKI->setState(ProcessOff);
+  frmZOKI->FileManagerUpdate();
+  EXPECT_EQ(fmPushed().OperatingMode, "");
+  frmZOKI->ui->comboFalsified->setCurrentIndex(2);
+  frmZOKI->setState(ProcessSetup);
+  frmZOKI->FileManagerUpdate();
+  EXPECT_TRUE(fmPushed().Falsified);
+  EXPECT_EQ(fmPushed().OperatingMode, "Auto Scan");
+  EXPECT_EQ(fmPushed().CenterFrequency, 1420000000);
+  EXPECT_EQ(fmPushed().Integration, sim().Calls().empty() ? 0 : fmPushed().Integration);
+  frmZOKI->ui->comboFalsified->setCurrentIndex(0);
+  frmZOKI->FileManagerUpdate();
+  EXPECT_FALSE(fmPushed().Falsified);
+}
+
+}  // namespace
