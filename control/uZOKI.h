@@ -189,9 +189,10 @@ class TfrmZOKI : public QMainWindow {
   void frameEndDeleteFiles();
   // Closes the open scans row, once.
   void postOpenScan();
-  // Hands the station document to the analyser once; true when accepted (or given up on).
-  bool handOverDocument(const char* waitText);
-  void finishHitDataRecord();
+  // Hands the station document to the analyser once.
+  enum class THandOverResult { Accepted, Pending, GaveUp };
+  THandOverResult handOverDocument(const char* waitText);
+  void finishHitDataRecord(bool accepted);
   enum class THandOver { None, EnterHit, ProcessHit };
   THandOver FHandOver = THandOver::None;
   int FHandOverAttempts = 0;

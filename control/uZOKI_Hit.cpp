@@ -18,18 +18,18 @@ void TfrmZOKI::PlayResourceWAV(const QString& SoundResourceID) {
 int TfrmZOKI::getRemainingData() const { return ui->nsRemainingData->value(); }
 void TfrmZOKI::setRemainingData(int value) { ui->nsRemainingData->setValue(value); }
 
-bool TfrmZOKI::handOverDocument(const char* waitText) {
+TfrmZOKI::THandOverResult TfrmZOKI::handOverDocument(const char* waitText) {
   setAlert(waitText);
   if (setWavZML(frmFileManager->GetZML())) {
     FHandOverAttempts = 0;
-    return true;
+    return THandOverResult::Accepted;
   }
-  if (++FHandOverAttempts < kMaxHandOverAttempts) return false;
+  if (++FHandOverAttempts < kMaxHandOverAttempts) return THandOverResult::Pending;
   // The analyser kept refusing: the hit is recorded in the database either way, so go on without
   // its copy of the document rather than hold the station.
   setAlert(QStringLiteral("setWavZML refused %1 times; going on").arg(kMaxHandOverAttempts));
   FHandOverAttempts = 0;
-  return true;
+  return THandOverResult::GaveUp;
 }
 
 void TfrmZOKI::enterHitState() {
@@ -60,17 +60,19 @@ void TfrmZOKI::enterHitState() {
     FHandOver = THandOver::EnterHit;
   }
   // A refused hand-over is tried again on the next ticks; the hit is not recorded twice.
-  if (!handOverDocument("Wait: setWavZML enterHit")) return;
+  const THandOverResult r = handOverDocument("Wait: setWavZML enterHit");
+  if (r == THandOverResult::Pending) return;
   FHandOver = THandOver::None;
-  setAlert(" ");
+  if (r == THandOverResult::Accepted) setAlert(" ");
   setState(ProcessHit);
 }
 
 void TfrmZOKI::processHitState() {
   if (FHandOver == THandOver::ProcessHit) {
-    if (!handOverDocument("Wait:Stuffing ZML to SpedAna")) return;
+    const THandOverResult r = handOverDocument("Wait:Stuffing ZML to SpedAna");
+    if (r == THandOverResult::Pending) return;
     FHandOver = THandOver::None;
-    finishHitDataRecord();
+    finishHitDataRecord(r == THandOverResult::Accepted);
     setScan(true);
     return;
   }
@@ -100,16 +102,17 @@ void TfrmZOKI::processHitState() {
     frmDB->setZOKIData(data);
 
     FHandOver = THandOver::ProcessHit;
-    if (!handOverDocument("Wait:Stuffing ZML to SpedAna")) return;
+    const THandOverResult r = handOverDocument("Wait:Stuffing ZML to SpedAna");
+    if (r == THandOverResult::Pending) return;
     FHandOver = THandOver::None;
-    finishHitDataRecord();
+    finishHitDataRecord(r == THandOverResult::Accepted);
   }
   setScan(true);
 }
 
-void TfrmZOKI::finishHitDataRecord() {
+void TfrmZOKI::finishHitDataRecord(bool accepted) {
   setPanelText(11, QString::number(frmDB->getZOKIData().zoki_data_id));
-  setAlert(" ");
+  if (accepted) setAlert(" ");
   setRemainingData(getRemainingData() - 1);
   if (getRemainingData() < 0) {
     setRemainingData(5);

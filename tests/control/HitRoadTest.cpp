@@ -1,0 +1,170 @@
+// The road of a hit on the real station: from the analyser's report to the hits row, the hit
+// data records, the document hand-over and the new scan.
+#include <gtest/gtest.h>
+
+#include "control/uZOKI.h"
+#include "database/uDatabase.h"
+#include "equipment/uSDRConsole.h"
+#include "tests/support/StationRig.h"
+#include "ui_uZOKI.h"
+
+using namespace zoki;
+using namespace zoki::test;
+
+namespace {
+
+class HitRoad : public StationRig {
+ protected:
+  void SetUp() override {
+    StationRig::SetUp();
+    startStation();
+  }
+  sim::TAnalyserSim& sim() { return analyser.sim(); }
+  // Runs a scan in `mode` until the analyser's next frame ends with a hit and the hit is entered.
+  void hitIn(TOperatingMode mode) {
+    frmZOKI->ui->rgOpMode->click(mode);
+    startScan();
+    sim().SetHitEvery(1);
+    ASSERT_TRUE(sim().FinishFrame());
+    tick();
+    ASSERT_EQ(frmZOKI->getState(), EnterHit);
+  }
+  // Ends the running frame (if any) and ticks once.
+  void frame() {
+    sim().FinishFrame();
+    tick();
+  }
+  int rows(const char* table) { return scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(); }
+};
+
+TEST_F(HitRoad, AutoScanRecordsSixDataRecordsAndScansOn) {
+  hitIn(AutoScan);
+  tick();  // EnterHit
+  EXPECT_EQ(sounds.played, QStringList{"FoundEtWAV"});
+  EXPECT_EQ(frmZOKI->ui->btnState->litIndex(), TfrmZOKI::stHit);
+  EXPECT_EQ(frmZOKI->ui->comboFalsified->currentText(), "False By Needed");
+  EXPECT_EQ(frmZOKI->getState(), ProcessHit);
+  EXPECT_EQ(alert(), " ");
+  ASSERT_EQ(rows("hits"), 1);
+  const int scanId = frmZOKI->OpenScanId;
+  EXPECT_EQ(scalar("SELECT scan_id FROM hits").toInt(), scanId);
+  EXPECT_EQ(scalar("SELECT freq FROM hits").toLongLong(), frmZOKI->ET.FrequencyET);
+  EXPECT_EQ(scalar("SELECT et_bin FROM hits").toInt(), frmZOKI->ET.Bin);
+  EXPECT_NE(frmZOKI->ET.Bin, 0);
+  EXPECT_EQ(sim().ZMLCount(), 1);
+
+  for (int record = 1; record <= 6; ++record) {
+    SCOPED_TRACE(record);
+    frame();
+    EXPECT_EQ(rows("zoki_data"), record);
+    EXPECT_EQ(frmZOKI->panelText(11),
+              scalar("SELECT MAX(zoki_data_id) FROM zoki_data").toString());
+    EXPECT_EQ(frmZOKI->getState(), record < 6 ? ProcessHit : ExitHit);
+    EXPECT_TRUE(sim().Detecting());  // the next frame was started
+  }
+  EXPECT_EQ(frmZOKI->getRemainingData(), 5);
+  EXPECT_EQ(sim().ZMLCount(), 7);
+  EXPECT_EQ(frmZOKI->panelText(9), scalar("SELECT hit_id FROM hits").toString());
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM zoki_data WHERE hit_id = (SELECT hit_id FROM hits)").toInt(), 6);
+
+  const int resets = sim().Resets();
+  tick();  // ExitHit
+  EXPECT_EQ(frmZOKI->getState(), EnterScan);
+  EXPECT_EQ(sim().Resets(), resets + 1);
+  EXPECT_EQ(scalar("SELECT hits FROM scans WHERE scan_id = ?", {scanId}).toInt(), 6);
+  EXPECT_NE(scalar("SELECT CAST(end_date_time AS CHAR) FROM scans WHERE scan_id = ?", {scanId}).toString(),
+            "0001-01-01 00:00:00");
+  EXPECT_EQ(alert(), "Change to: 1,420,000,000 Hz");
+  tick();  // a new scan at the same frequency
+  EXPECT_EQ(rows("scans"), 2);
+  EXPECT_EQ(frmZOKI->getState(), ProcessScan);
+}
+
+TEST_F(HitRoad, AutoScanLeavesAHitPastABird) {
+  hitIn(AutoScan);
+  frmZOKI->setRemainingData(-1);  // the first data record ends the hit
+  tick();
+  frame();
+  ASSERT_EQ(frmZOKI->getState(), ExitHit);
+  EXPECT_EQ(rows("zoki_data"), 1);
+  // Birds turn up at the scan's frequency and one step above it.
+  addBird(1420000000);
+  addBird(1420020000);
+  tick();
+  EXPECT_EQ(alert(), "Change to: 1,420,040,000 Hz");
+  EXPECT_EQ(frmZOKI->FirstFreqOfScan, 1420040000);
+  EXPECT_EQ(tuned(), 1420040000);
+}
+
+TEST_F(HitRoad, AutoStareReturnsToTheScansFirstFrequency) {
+  hitIn(AutoStare);
+  peer.tuned = 1420100000;  // the receiver has drifted (Doppler) during the hit
+  frmReceiver->GetReceiverFrequency();  // the query brings the new report
+  settleReceiver();
+  frmZOKI->setRemainingData(0);
+  tick();
+  frame();
+  ASSERT_EQ(frmZOKI->getState(), ExitHit);
+  peer.commands.clear();
+  tick();
+  EXPECT_TRUE(peer.commands.contains("FA1420000000;")) << peer.commands.join(' ').toStdString();
+}
+
+TEST_F(HitRoad, DriveByKeepsTheHitUntilTheOperatorEndsIt) {
+  hitIn(DriveBy);
+  tick();
+  for (int i = 0; i < 4; ++i) frame();
+  EXPECT_EQ(frmZOKI->getState(), ProcessHit);
+  EXPECT_EQ(alert(), "Hit Detected. Processing");
+  EXPECT_EQ(rows("hits"), 1);
+  EXPECT_EQ(rows("zoki_data"), 0);
+  frmZOKI->btnStateMouseDown(Qt::RightButton);
+  tick();
+  EXPECT_EQ(frmZOKI->getState(), EnterScan);
+  EXPECT_EQ(scalar("SELECT hits FROM scans").toInt(), 0);
+}
+
+TEST_F(HitRoad, ARefusedHandOverIsRetriedOnLaterTicksWithoutRecordingTheHitTwice) {
+  sim().AddRule({"setWavZML", sim::TFault::Refuse, 2, 0});
+  hitIn(AutoScan);
+  tick();
+  EXPECT_EQ(frmZOKI->getState(), EnterHit);
+  EXPECT_EQ(alert(), "Wait: setWavZML enterHit");
+  tick();
+  EXPECT_EQ(frmZOKI->getState(), EnterHit);
+  tick();
+  EXPECT_EQ(frmZOKI->getState(), ProcessHit);
+  EXPECT_EQ(rows("hits"), 1);
+  EXPECT_EQ(sounds.played.size(), 1);
+  EXPECT_EQ(sim().ZMLCount(), 1);
+
+  // The same inside a hit: the record is written once, the count moves on after acceptance.
+  sim().AddRule({"setWavZML", sim::TFault::Exception, 1, 0});
+  frame();
+  EXPECT_EQ(alert(), "Fail setZML");
+  EXPECT_EQ(frmZOKI->getState(), ProcessHit);
+  EXPECT_EQ(frmZOKI->getRemainingData(), 5);
+  tick();
+  EXPECT_EQ(rows("zoki_data"), 1);
+  EXPECT_EQ(frmZOKI->getRemainingData(), 4);
+  EXPECT_TRUE(sim().Detecting());
+}
+
+TEST_F(HitRoad, AnAnalyserThatNeverAcceptsDoesNotHoldTheStation) {
+  sim().AddRule({"setWavZML", sim::TFault::Refuse, -1, 0});
+  hitIn(DriveBy);
+  for (int i = 0; i < TfrmZOKI::kMaxHandOverAttempts; ++i) tick();
+  EXPECT_EQ(frmZOKI->getState(), ProcessHit);
+  EXPECT_TRUE(alert().startsWith("setWavZML refused")) << alert().toStdString();
+  EXPECT_EQ(rows("hits"), 1);
+}
+
+TEST_F(HitRoad, SimulationPlaysNoSound) {
+  frmZOKI->setSimulation(true);
+  hitIn(DriveBy);
+  tick();
+  EXPECT_TRUE(sounds.played.isEmpty());
+  EXPECT_EQ(rows("hits"), 1);
+}
+
+}  // namespace
