@@ -1,0 +1,50 @@
+#include "document/DocFiles.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace zoki {
+
+void RaiseOpenError(const QString& path, const QString& reason) {
+  throw EFOpenError(
+      QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason).toStdString());
+}
+
+void RaiseCreateError(const QString& path, const QString& reason) {
+  throw EFCreateError(
+      QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason).toStdString());
+}
+
+QByteArray ReadWholeFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) RaiseOpenError(path, file.errorString());
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) RaiseOpenError(path, file.errorString());
+  return bytes;
+}
+
+TAtomicFile::TAtomicFile(const QString& path) : path_(path), file_(path) {
+  if (!file_.open(QIODevice::WriteOnly)) RaiseCreateError(path_, file_.errorString());
+}
+
+bool TAtomicFile::Write(const char* data, qint64 size) {
+  while (size > 0) {
+    const qint64 n = file_.write(data, size);
+    if (n <= 0) return false;
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
+void TAtomicFile::Commit() {
+  if (!file_.commit()) RaiseCreateError(path_, file_.errorString());
+}
+
+void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
+  TAtomicFile file(path);
+  if (!file.Write(bytes.constData(), bytes.size())) RaiseCreateError(path, QStringLiteral("Write failed."));
+  file.Commit();
+}
+
+}  // namespace zoki
