@@ -24,7 +24,9 @@ QByteArray ReadWholeFile(const QString& path) {
 }
 
 TAtomicFile::TAtomicFile(const QString& path) : path_(path), file_(path) {
-  if (!file_.open(QIODevice::WriteOnly)) RaiseCreateError(path_, file_.errorString());
+  // Unbuffered: a buffered write that fails only when flushed on commit goes unnoticed by
+  // QSaveFile, which would then rename a truncated file over the original.
+  if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) RaiseCreateError(path_, file_.errorString());
 }
 
 bool TAtomicFile::Write(const char* data, qint64 size) {

@@ -716,6 +716,7 @@ class TextWriter {
           for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) inlined(c);
           endTag(n);
         } else {
+          out_ += QLatin1Char('>');
           out_ += QLatin1String(kCrLf);
           for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) laidOut(c, level + 1);
           indent(level);
@@ -809,6 +810,22 @@ std::unique_ptr<pugi::xml_document> ParseXMLText(const QString& text) {
                              .toStdString());
   };
   if (!result) fail(QString::fromUtf8(result.description()), result.offset);
+  struct DuplicateAttributes : pugi::xml_tree_walker {
+    pugi::xml_node found;
+    bool for_each(pugi::xml_node& n) override {
+      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+        for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
+          if (std::strcmp(a.name(), b.name()) == 0) {
+            found = n;
+            return false;
+          }
+      return true;
+    }
+  } duplicates;
+  doc->traverse(duplicates);
+  if (duplicates.found)
+    fail(QStringLiteral("Attribute \"%1\" appears twice").arg(QString::fromUtf8(duplicates.found.name())),
+         duplicates.found.offset_debug());
   int elements = 0;
   for (pugi::xml_node c = doc->first_child(); c; c = c.next_sibling()) {
     if (c.type() == pugi::node_element && ++elements > 1)
