@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <unistd.h>
 
 namespace zoki {
 
@@ -37,6 +38,19 @@ bool TAtomicFile::Write(const char* data, qint64 size) {
     size -= n;
   }
   return true;
+}
+
+qint64 TAtomicFile::CopyFrom(int sourceFd, qint64 offset, qint64 size) {
+  qint64 done = 0;
+  loff_t from = offset;
+  while (done < size) {
+    const ssize_t n = ::copy_file_range(sourceFd, &from, file_.handle(), nullptr, size_t(size - done), 0);
+    if (n <= 0) break;
+    done += n;
+  }
+  // The copy moved the descriptor's offset behind Qt's back; move Qt's position along.
+  if (done > 0 && !file_.seek(file_.pos() + done)) return 0;
+  return done;
 }
 
 void TAtomicFile::Commit() {

@@ -36,6 +36,9 @@ class TAtomicFile {
   explicit TAtomicFile(const QString& path);
   // False when fewer bytes than asked were written.
   bool Write(const char* data, qint64 size);
+  // Copies `size` bytes at `offset` of the open file `sourceFd` in the kernel, without passing
+  // them through memory; returns how many were copied (fewer when the system cannot).
+  qint64 CopyFrom(int sourceFd, qint64 offset, qint64 size);
   void Commit();
 
  private:

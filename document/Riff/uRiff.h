@@ -3,6 +3,7 @@
 // each chunk's data in a memory stream of its own. It knows nothing of WAV or of the station
 // document; identifiers pass through unchanged.
 #include <QBuffer>
+#include <QFile>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -28,6 +29,10 @@ class ERiffError : public std::runtime_error {
 struct TChunkInfo {
   TFourCC FourCC;
   std::unique_ptr<QBuffer> Stream;  // the data, without header and pad byte
+  // A chunk read from a file leaves its bytes there until they are asked for: its stream is
+  // made on first use from SourceSize bytes at SourceOffset of the store's source file.
+  qint64 SourceOffset = -1;
+  qint64 SourceSize = 0;
 };
 using PChunkInfo = TChunkInfo*;
 
@@ -49,8 +54,10 @@ class TRiff : public IRiff {
   QBuffer* GetChunk(std::int32_t Index) override;
   TFourCC GetChunkName(std::int32_t Index) const override;
   void Clear() override;
-  // Replaces the whole content by the file's. Reads chunk by chunk, so the file is held in memory
-  // once. A failed load leaves what was read before the failure.
+  // Replaces the whole content by the file's. The file stays open, and a chunk's bytes are read
+  // from it when its stream is first asked for; a save copies the chunks never asked for from it
+  // in the kernel. Either raises ERiffError when the file was written to since it was loaded.
+  // A failed load leaves the chunks read before the failure.
   void LoadFromFile(const QString& Filename) override;
   // Writes the whole content as a RIFF file, replacing the file atomically: a failed save leaves
   // an existing file as it was.
@@ -62,8 +69,16 @@ class TRiff : public IRiff {
   void DeleteChunkByFourCC(TFourCC ChunkFourCC) override;
 
  private:
+  void CheckSource() const;
+  QBuffer* Stream(TChunkInfo& chunk);
+  static qint64 ChunkSize(const TChunkInfo& chunk);
+
   TFourCC FFourCC;
   std::vector<std::unique_ptr<TChunkInfo>> FChunks;
+  // The file read last, kept open (so even a file renamed over its name or deleted stays
+  // readable): tagging a large WAV file then costs about what copying it does.
+  std::unique_ptr<QFile> FSource;
+  QByteArray FSourceStamp;
 };
 
 }  // namespace zoki

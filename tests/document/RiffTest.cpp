@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -191,6 +192,33 @@ TEST_F(RiffFiles, FailedSavesLeaveTheOriginalByteIdentical) {
   EXPECT_EQ(ReadFile(target), SmallWav());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("in.wav")});
   EXPECT_THROW(riff.LoadFromFile(path("missing.wav")), EFOpenError);
+}
+
+TEST_F(RiffFiles, ChunksStillInTheFileFollowItsFate) {
+  // Saved over the file it came from: the chunks are taken from the file as it was loaded.
+  const QString in = put("in.wav", SmallWav());
+  riff.LoadFromFile(in);
+  riff.AddChunk(TFourCC("ZML "))->write("abcd");
+  riff.SaveToFile(in);
+  riff.SaveToFile(path("again.wav"));
+  EXPECT_EQ(ReadFile(path("again.wav")), ReadFile(in));
+  riff.LoadFromFile(in);
+  EXPECT_EQ(riff.GetChunk(1)->data(), Pattern(1000, 3));
+
+  // Deleted after loading: still readable through the open file.
+  riff.LoadFromFile(in);
+  const QByteArray before = ReadFile(in);
+  QFile::remove(in);
+  riff.SaveToFile(path("rescued.wav"));
+  EXPECT_EQ(ReadFile(path("rescued.wav")), before);
+
+  // Written to after loading: the store refuses to mix old and new bytes.
+  const QString other = put("other.wav", SmallWav());
+  riff.LoadFromFile(other);
+  WriteFile(other, Riff("WAVE", Chunk("fmt ", Pattern(16, 1)) + Chunk("data", Pattern(1002, 77))));
+  EXPECT_THROW(riff.SaveToFile(path("mixed.wav")), ERiffError);
+  EXPECT_FALSE(QFile::exists(path("mixed.wav")));
+  EXPECT_THROW(riff.GetChunk(1), ERiffError);
 }
 
 TEST_F(RiffFiles, SizesBeyond32BitsAreRefusedBeforeWriting) {
