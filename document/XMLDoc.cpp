@@ -72,6 +72,44 @@ namespace {
 
 QString fromUtf8(const char* s) { return QString::fromUtf8(s); }
 
+bool inAnsi(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return true;
+  static const std::unordered_set<char32_t> high = [] {
+    std::unordered_set<char32_t> s;
+    for (int b = 0x80; b <= 0x9F; ++b) s.insert(FromAnsi(QByteArray(1, char(b))).at(0).unicode());
+    return s;
+  }();
+  return c <= 0xFFFF && high.count(c);
+}
+
+// An element or attribute name that the document text can carry: an XML name whose characters
+// all exist in Windows-1252 (names cannot be written as character references).
+bool validName(const QString& name) {
+  if (name.isEmpty()) return false;
+  const auto ucs4 = name.toUcs4();
+  for (qsizetype i = 0; i < ucs4.size(); ++i) {
+    const char32_t c = ucs4[i];
+    const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' ||
+                       (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+    const bool more = start || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7;
+    if (!(i == 0 ? start : more) || !inAnsi(c)) return false;
+  }
+  return true;
+}
+
+bool ansiOnly(const QString& s) {
+  for (const char32_t c : s.toUcs4())
+    if (!inAnsi(c)) return false;
+  return true;
+}
+
+QByteArray checkedName(const QString& name) {
+  if (!validName(name))
+    throw EXMLDocError(QStringLiteral("\"%1\" is not a valid XML name").arg(name).toStdString());
+  return name.toUtf8();
+}
+
+
 pugi::xml_node firstChildElement(pugi::xml_node parent, const char* name) {
   for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
     if (c.type() == pugi::node_element && std::strcmp(c.name(), name) == 0) return c;
@@ -162,7 +200,7 @@ QVariant TXMLNode::Attributes(const QString& name) const {
 void TXMLNode::SetAttribute(const QString& name, const QVariant& value) {
   TXMLTree* t = tree();
   pugi::xml_node el = elementNode();
-  const QByteArray key = name.toUtf8();
+  const QByteArray key = checkedName(name);
   if (!value.isValid()) {
     const pugi::xml_attribute a = el.attribute(key.constData());
     if (!a) return;
@@ -189,7 +227,7 @@ TXMLAttributeList TXMLNode::AttributeNodes() {
 
 IXMLNode TXMLNode::AddChild(const QString& name) {
   TXMLTree* t = tree();
-  const QByteArray key = name.toUtf8();
+  const QByteArray key = checkedName(name);
   pugi::xml_node child = elementNode().append_child(key.constData());
   IXMLNode made = t->Wrap(child, childFactory(key.constData()));
   t->Changed();
@@ -450,7 +488,7 @@ void TXMLDocument::ResetWrappers() {
 IXMLNode TXMLDocument::CreateDocumentElement(const QString& name) {
   if (!tree_) throw EXMLDocError("The XML document is not active");
   if (tree_->doc->document_element()) throw EXMLDocError("The XML document already has a root element");
-  tree_->doc->append_child(name.toUtf8().constData());
+  tree_->doc->append_child(checkedName(name).constData());
   IXMLNode root = DocumentElement();
   tree_->Changed();
   return root;
@@ -611,16 +649,6 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
-bool inAnsi(char32_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return true;
-  static const std::unordered_set<char32_t> high = [] {
-    std::unordered_set<char32_t> s;
-    for (int b = 0x80; b <= 0x9F; ++b) s.insert(FromAnsi(QByteArray(1, char(b))).at(0).unicode());
-    return s;
-  }();
-  return c <= 0xFFFF && high.count(c);
-}
-
 // Escapes so that the text parses back to the same characters: markup characters, line ends and
 // tabs (which a parser would normalise), other control characters, and in the ANSI form every
 // character Windows-1252 cannot hold.
@@ -650,12 +678,6 @@ void appendEscaped(QString& out, const QString& s, bool attribute, bool ansi) {
     }
     out += QString::fromUcs4(&c, 1);
   }
-}
-
-bool ansiSafe(const QString& s) {
-  for (const char32_t c : s.toUcs4())
-    if (!inAnsi(c)) return false;
-  return true;
 }
 
 class TextWriter {
@@ -748,17 +770,8 @@ class TextWriter {
         endTag(n);
         return;
       case pugi::node_pcdata: appendEscaped(out_, fromUtf8(n.value()), false, ansi_); return;
-      case pugi::node_cdata: {
-        const QString v = fromUtf8(n.value());
-        if (ansi_ && !ansiSafe(v)) {
-          appendEscaped(out_, v, false, ansi_);
-          return;
-        }
-        QString body = v;
-        body.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
-        out_ += QLatin1String("<![CDATA[") + body + QLatin1String("]]>");
-        return;
-      }
+      // CDATA cannot hold every character the ANSI text must escape; as text it reads the same.
+      case pugi::node_cdata: appendEscaped(out_, fromUtf8(n.value()), false, ansi_); return;
       case pugi::node_comment: out_ += QLatin1String("<!--") + fromUtf8(n.value()) + QLatin1String("-->"); return;
       case pugi::node_pi:
         out_ += QLatin1String("<?") + fromUtf8(n.name());
@@ -810,22 +823,30 @@ std::unique_ptr<pugi::xml_document> ParseXMLText(const QString& text) {
                              .toStdString());
   };
   if (!result) fail(QString::fromUtf8(result.description()), result.offset);
-  struct DuplicateAttributes : pugi::xml_tree_walker {
-    pugi::xml_node found;
+  // What the parser lets through but the document text could not carry back.
+  struct Check : pugi::xml_tree_walker {
+    pugi::xml_node at;
+    QString problem;
     bool for_each(pugi::xml_node& n) override {
-      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+      if ((n.type() == pugi::node_element || n.type() == pugi::node_pi) && !validName(fromUtf8(n.name())))
+        problem = QStringLiteral("\"%1\" is not a valid name here").arg(fromUtf8(n.name()));
+      // Comments and processing instructions cannot escape characters either.
+      if ((n.type() == pugi::node_comment || n.type() == pugi::node_pi) && !ansiOnly(fromUtf8(n.value())))
+        problem = QStringLiteral("A comment or processing instruction holds characters outside Windows-1252");
+      for (pugi::xml_attribute a = n.first_attribute(); a && problem.isEmpty(); a = a.next_attribute()) {
+        if (!validName(fromUtf8(a.name())))
+          problem = QStringLiteral("\"%1\" is not a valid name here").arg(fromUtf8(a.name()));
         for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
-          if (std::strcmp(a.name(), b.name()) == 0) {
-            found = n;
-            return false;
-          }
-      return true;
+          if (std::strcmp(a.name(), b.name()) == 0)
+            problem = QStringLiteral("Attribute \"%1\" appears twice").arg(fromUtf8(a.name()));
+      }
+      if (problem.isEmpty()) return true;
+      at = n;
+      return false;
     }
-  } duplicates;
-  doc->traverse(duplicates);
-  if (duplicates.found)
-    fail(QStringLiteral("Attribute \"%1\" appears twice").arg(QString::fromUtf8(duplicates.found.name())),
-         duplicates.found.offset_debug());
+  } check;
+  doc->traverse(check);
+  if (!check.problem.isEmpty()) fail(check.problem, check.at.offset_debug());
   int elements = 0;
   for (pugi::xml_node c = doc->first_child(); c; c = c.next_sibling()) {
     if (c.type() == pugi::node_element && ++elements > 1)

@@ -50,15 +50,21 @@ void AddCommentToStream(const QString& FileName, std::unique_ptr<QBuffer>& msJPG
   segment.append(char(0xFF)).append(char(0xFE)).append(char(lc >> 8)).append(char(lc & 0xFF)).append(text);
   segment.append(char(0xFF)).append(char(0xD9));
 
-  // Bytes behind the marker stay behind the new one; nothing of the input is overwritten.
+  // The segment is put in front of the last marker, which stays; bytes behind it stay behind it.
+  // Nothing of the input is overwritten.
   const QByteArray& jpg = msJPG->data();
-  const qsizetype marker = LastEndOfImage(jpg);
+  qsizetype marker = LastEndOfImage(jpg);
   QByteArray out;
   if (marker < 0) {
     out = jpg + segment;
   } else {
+    // The segment goes in front of any fill bytes before the marker: behind a 0xFF the pair scan
+    // would not find its 0xFF 0xFE. The fill bytes then stand before the new end marker.
+    qsizetype at = marker;
+    while (at > 0 && std::uint8_t(jpg[at - 1]) == 0xFF) --at;
+    segment.chop(2);
     out.reserve(jpg.size() + segment.size());
-    out.append(jpg.constData(), marker).append(segment).append(jpg.constData() + marker + 2, jpg.size() - marker - 2);
+    out.append(jpg.constData(), at).append(segment).append(jpg.constData() + at, jpg.size() - at);
   }
   WriteFileAtomic(FileName, out);
   msJPG.reset();

@@ -120,7 +120,8 @@ TEST_F(JpgFiles, ThumbnailsAndTrailingBytesSurvive) {
   QByteArray picture = Bytes({0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x08, 0xFF, 0xD8, 1, 2, 0xFF, 0xD9});
   picture += QByteArray(50, 'p') + Bytes({0xFF, 0xFF, 0xD9});
   const QByteArray out = tag(picture, "t");
-  EXPECT_EQ(out, picture.left(picture.size() - 2) + Bytes({0xFF, 0xFE, 0, 3, 't', 0xFF, 0xD9}));
+  EXPECT_EQ(out, picture.left(picture.size() - 3) + Bytes({0xFF, 0xFE, 0, 3, 't', 0xFF, 0xFF, 0xD9}));
+  EXPECT_EQ(comment(out), QStringLiteral("t")) << "not hidden behind the fill byte";
 
   const QByteArray trailer = Picture() + "TRAILER-DATA";
   EXPECT_EQ(tag(trailer, "t"), Picture().left(998) + Bytes({0xFF, 0xFE, 0, 3, 't', 0xFF, 0xD9}) + "TRAILER-DATA");

@@ -153,7 +153,10 @@ TEST(DocumentText, ParseErrorsNameTheLineAndLeaveTheDocumentClosed) {
       {"<ZOKI_Station>\n  <TitleBlock>\n</ZOKI_Station>", "line 3"},
       {"<ZOKI_Station/>\n<Second/>", "Only one top level element is allowed (line 2"},
       {"", "line 1"},
-      {"<a b=\"1\" b=\"2\"/>", "line 1"},
+      {"<a b=\"1\" b=\"2\"/>", "Attribute \"b\" appears twice"},
+      // Names the ANSI text could not carry (no character references in names).
+      {"<ZOKI_Station F\uFEFFx=\"1\"/>", "is not a valid name here"},
+      {"<ZOKI_Station><!-- \u03A9 --></ZOKI_Station>", "outside Windows-1252"},
   };
   for (const auto& c : cases) {
     TXMLDocument doc;
@@ -166,6 +169,20 @@ TEST(DocumentText, ParseErrorsNameTheLineAndLeaveTheDocumentClosed) {
     }
     EXPECT_FALSE(doc.Active());
   }
+}
+
+TEST(DocumentText, NamesMustBeWritableXmlNames) {
+  TXMLDocument doc;
+  auto root = GetZOKI_Station(doc);
+  for (const QString& bad : {QStringLiteral("a b"), QStringLiteral("1x"), QString(), QStringLiteral("\u03A9"),
+                             QStringLiteral("x<y")}) {
+    EXPECT_THROW(root->AddChild(bad), EXMLDocError) << bad.toStdString();
+    EXPECT_THROW(root->SetAttribute(bad, 1), EXMLDocError) << bad.toStdString();
+  }
+  root->SetAttribute(QStringLiteral("\u00C9t\u00E9_1.x-y"), 1);  // Windows-1252 letters are fine
+  TXMLDocument back;
+  back.LoadFromStream(doc.AnsiXML());
+  EXPECT_EQ(back.XML(), doc.XML());
 }
 
 TEST(DocumentText, ForeignContentIsLaidOutWithoutChangingIt) {
@@ -183,7 +200,7 @@ TEST(DocumentText, ForeignContentIsLaidOutWithoutChangingIt) {
                       "  <Mixed>one<b>two</b> three </Mixed>\r\n"
                       "  <?pi data?>\r\n"
                       "  <Empty/>\r\n"
-                      "  <C><![CDATA[a]]>b]]&gt;</C>\r\n"
+                      "  <C>ab]]&gt;</C>\r\n"
                       "  <W> </W>\r\n"
                       "</ZOKI_Station>\r\n"));
   TXMLDocument back;
