@@ -1,0 +1,55 @@
+#include "DocTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <csignal>
+
+#include "document/DocFiles.h"
+
+namespace zoki::test {
+
+QByteArray DefaultZMLBytes() { return ReadWholeFile(QStringLiteral(":/GeneratedZML")); }
+
+void LoadDefault(TXMLDocument& doc) { doc.LoadFromStream(DefaultZMLBytes()); }
+
+QByteArray ReadFile(const QString& path) { return ReadWholeFile(path); }
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) ADD_FAILURE() << "cannot write " << path.toStdString();
+}
+
+QByteArray Bytes(std::initializer_list<int> values) {
+  QByteArray out;
+  for (const int v : values) out.append(char(v));
+  return out;
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  getrlimit(RLIMIT_FSIZE, &saved_);
+  rlimit limit = saved_;
+  limit.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+QByteArray RunTool(const QString& program, const QStringList& args, int* exitCode) {
+  QProcess process;
+  process.start(program, args);
+  if (!process.waitForFinished(60000)) {
+    ADD_FAILURE() << program.toStdString() << " did not run: " << process.errorString().toStdString();
+    return {};
+  }
+  if (exitCode) {
+    *exitCode = process.exitCode();
+  } else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+  }
+  return process.readAllStandardOutput();
+}
+
+}  // namespace zoki::test

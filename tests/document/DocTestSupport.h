@@ -1,0 +1,61 @@
+#pragma once
+// Helpers shared by the document tests: the built-in document, locale switching, temporary
+// files, and a file-size limit that makes writes fail half-way.
+#include <QByteArray>
+#include <QLocale>
+#include <QString>
+#include <QTemporaryDir>
+#include <sys/resource.h>
+
+#include "document/XMLDoc.h"
+
+namespace zoki::test {
+
+QByteArray DefaultZMLBytes();
+void LoadDefault(TXMLDocument& doc);
+QByteArray ReadFile(const QString& path);
+void WriteFile(const QString& path, const QByteArray& bytes);
+QByteArray Bytes(std::initializer_list<int> values);
+
+// Switches the process locale for one scope.
+class LocaleScope {
+ public:
+  explicit LocaleScope(const QLocale& locale) : saved_(QLocale()) { QLocale::setDefault(locale); }
+  ~LocaleScope() { QLocale::setDefault(saved_); }
+
+ private:
+  QLocale saved_;
+};
+
+// Files written in this scope may not grow past `bytes`: a larger write fails (EFBIG) as it
+// would on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes);
+  ~FileSizeLimit();
+
+ private:
+  rlimit saved_{};
+};
+
+// Counts the emissions of one signal.
+class SignalCount {
+ public:
+  template <class Signal>
+  SignalCount(TXMLDocument* doc, Signal signal)
+      : connection_(QObject::connect(doc, signal, doc, [this] { ++count_; })) {}
+  ~SignalCount() { QObject::disconnect(connection_); }
+  int count() const { return count_; }
+
+ private:
+  QMetaObject::Connection connection_;
+  int count_ = 0;
+};
+
+// Runs a program and returns its standard output; fails the test when it exits non-zero.
+QByteArray RunTool(const QString& program, const QStringList& args, int* exitCode = nullptr);
+
+}  // namespace zoki::test
+
+// Readable failure output for texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
