@@ -137,7 +137,7 @@ zoki_write_station_login() {
   if [ -f "$file" ] && grep -Eiq 'LocalHost[\\/]+UserID|^\[[^]]*LocalHost\]' "$file"; then
     return 0
   fi
-  local password; password=$(tr -dc 'A-Za-z0-9' </dev/urandom | head -c 32)
+  local password; password=$(/usr/bin/python3 -c 'import secrets; print(secrets.token_hex(16))')
   mariadb --no-defaults --socket="$sock" -u"$admin" <<SQL || return 1
 CREATE USER IF NOT EXISTS 'zoki'@'127.0.0.1';
 CREATE USER IF NOT EXISTS 'zoki'@'localhost';
