@@ -130,17 +130,19 @@ struct TTimeSet {
   std::uint16_t hu = 0;
 };
 
-// The order of every enumeration is relied on (comparisons, radio-group indexes).
-enum TOperatingMode { Normal, AutoScan, AutoStare, DriveBy, BirdHunt, Stare, ReTest };
-enum TState {
+// The order of every enumeration is relied on (comparisons, radio-group indexes). The underlying
+// type is fixed so that a value outside the list (a programming error the handlers report) is
+// still a value.
+enum TOperatingMode : int { Normal, AutoScan, AutoStare, DriveBy, BirdHunt, Stare, ReTest };
+enum TState : int {
   EnterOff, ProcessOff, ExitOff,
   EnterSetup, ProcessSetup, ExitSetup,
   EnterScan, ProcessScan, ExitScan,
   EnterHit, ProcessHit, ExitHit
 };
-enum TMount { mtDrift, mtBirdBath, mtAzEl };
-enum TAntMode { antRun, antOff, antSim };
-enum TReceiverMode { rmAM, rmFMW, rmFMN, rmSSB, rmCW, rmLSB, rmUSB, rmPowerOff };
+enum TMount : int { mtDrift, mtBirdBath, mtAzEl };
+enum TAntMode : int { antRun, antOff, antSim };
+enum TReceiverMode : int { rmAM, rmFMW, rmFMN, rmSSB, rmCW, rmLSB, rmUSB, rmPowerOff };
 
 // The enumerators' names are also what the windows show.
 inline constexpr std::array<const char*, 7> kOperatingModeNames = {
