@@ -66,10 +66,13 @@ void Remove(const std::shared_ptr<TXMLNode>& parent, const char* child) {
   parent->ChildNodes().Delete(QString::fromLatin1(child));
 }
 
-// The name of the first child node, or an empty text when there is none.
+// The name of the first child node, or an empty text when there is none. Blanks alone (the
+// layout left behind when the last child was deleted by hand) count as none.
 QString FirstChildName(const std::shared_ptr<TXMLNode>& parent) {
   TXMLNodeList children = parent->ChildNodes();
-  return children.Count() == 0 ? QString() : children.Nodes(0)->NodeName();
+  if (children.Count() == 0) return QString();
+  if (parent->IsTextElement() && parent->Text().trimmed().isEmpty()) return QString();
+  return children.Nodes(0)->NodeName();
 }
 
 // A direct write: the control's single-precision value, widened, as the attribute's text.
