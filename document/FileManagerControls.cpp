@@ -1,51 +1,8 @@
 #include "document/FileManagerControls.h"
 
-#include <QLineEdit>
-
 #include "platform/FormatFloat.h"
 
 namespace zoki {
-
-QString FormatInt64(const QString& mask, std::int64_t value, const QLocale& locale) {
-  const qsizetype dot = mask.indexOf('.');
-  const QString intMask = dot < 0 ? mask : mask.left(dot);
-  int placeholders = 0, firstZero = -1;
-  bool thousands = false;
-  for (const QChar c : intMask) {
-    if (c == '0' && firstZero < 0) firstZero = placeholders;
-    if (c == '0' || c == '#') ++placeholders;
-    if (c == ',') thousands = true;
-  }
-  const int minDigits = firstZero < 0 ? 0 : placeholders - firstZero;
-
-  // The magnitude as unsigned, so that the most negative value has one too.
-  const std::uint64_t magnitude = value < 0 ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
-  QString digits = magnitude == 0 ? QString() : QString::number(magnitude);
-  while (digits.size() < minDigits) digits.prepend('0');
-  if (thousands && digits.size() > 3) {
-    QString grouped;
-    const qsizetype n = digits.size();
-    for (qsizetype i = 0; i < n; ++i) {
-      grouped.append(digits[i]);
-      const qsizetype left = n - 1 - i;
-      if (left > 0 && left % 3 == 0) grouped.append(locale.groupSeparator());
-    }
-    digits = grouped;
-  }
-  if (digits.isEmpty()) return QStringLiteral("0");
-  if (value < 0) digits.prepend(locale.negativeSign());
-  return digits;
-}
-
-bool ParseInt64(const QString& textIn, std::int64_t* value, const QLocale& locale) {
-  QString text = textIn.trimmed();
-  text.remove(locale.groupSeparator());
-  bool ok = false;
-  const qlonglong v = locale.toLongLong(text, &ok);
-  if (!ok) return false;
-  *value = v;
-  return true;
-}
 
 // ---- TInt64Edit
 

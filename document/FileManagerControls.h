@@ -4,18 +4,11 @@
 // and a spin that holds a double with limits, a step and a display mask.
 #include <QAbstractSpinBox>
 #include <QLineEdit>
-#include <QLocale>
 #include <QString>
 #include <cstdint>
 #include <limits>
 
 namespace zoki {
-
-// Formats a whole number by a display mask as FormatFloat does (leading zeros from the first '0',
-// thousands separators when the mask has ','), without passing it through a double.
-QString FormatInt64(const QString& mask, std::int64_t value, const QLocale& locale = QLocale());
-// Reads a whole number typed in the locale's format (group separators allowed).
-bool ParseInt64(const QString& text, std::int64_t* value, const QLocale& locale = QLocale());
 
 class TInt64Edit : public QLineEdit {
   Q_OBJECT

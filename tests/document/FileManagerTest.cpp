@@ -12,6 +12,7 @@
 #include "document/uFileManager.h"
 #include "platform/Ansi.h"
 #include "platform/Controls.h"
+#include "platform/FormatFloat.h"
 #include "ui_uFileManager.h"
 
 namespace zoki::test {
