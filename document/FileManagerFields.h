@@ -138,6 +138,7 @@ void AntennaFieldsToZML(TFileManagerFields f, const IXMLZOKI_Station_EquipmentSe
 void ReceiverFieldsToZML(TFileManagerFields f, const IXMLZOKI_Station_EquipmentSetup& EquipmentSetupNode);
 
 // ---- Which control carries which member, by control kind (the window finds controls by name).
+// The three file-name edits are not listed: the window shows those names shortened.
 template <class T>
 struct TFieldOf {
   const char* control;
