@@ -6,13 +6,19 @@
 // "#0000,000,000#" shows at least eleven integer digits. Separators come from the locale.
 #include <QLocale>
 #include <QString>
+#include <cstdint>
 
 namespace zoki {
 
 QString FormatFloat(const QString& mask, double value, const QLocale& locale = QLocale());
 
+// A whole number by the same masks (the integer part), exact over all 64 bits.
+QString FormatInt64(const QString& mask, std::int64_t value, const QLocale& locale = QLocale());
+
 // Reads a number typed by the operator in the locale's format (group separators allowed);
 // returns false when the text is not a number.
 bool ParseLocaleNumber(const QString& text, double* value, const QLocale& locale = QLocale());
+// The same for a whole number, exact over all 64 bits.
+bool ParseInt64(const QString& text, std::int64_t* value, const QLocale& locale = QLocale());
 
 }  // namespace zoki

@@ -4,7 +4,9 @@
 
 #include "control/uZOKI.h"
 #include "database/uDatabase.h"
+#include "document/ZOKI_ZML.h"
 #include "equipment/uSDRConsole.h"
+#include "platform/Ansi.h"
 #include "tests/support/StationRig.h"
 #include "ui_uZOKI.h"
 
@@ -66,6 +68,21 @@ TEST_F(HitRoad, AutoScanRecordsSixDataRecordsAndScansOn) {
   EXPECT_EQ(sim().ZMLCount(), 7);
   EXPECT_EQ(frmZOKI->panelText(9), scalar("SELECT hit_id FROM hits").toString());
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM zoki_data WHERE hit_id = (SELECT hit_id FROM hits)").toInt(), 6);
+
+  // Every record carries the station document GetZML gave; the analyser holds the text handed
+  // over last, which is the last record's; the document names the hit and the record's files.
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM zoki_data WHERE zml LIKE '<?xml%<ZOKI_Station%'").toInt(), 6);
+  const QByteArray zml =
+      ToAnsi(scalar("SELECT zml FROM zoki_data ORDER BY zoki_data_id DESC LIMIT 1").toString());
+  EXPECT_EQ(sim().LastZML(), zml.toStdString());
+  TXMLDocument stored;
+  stored.LoadFromStream(zml);
+  const IXMLZOKI_Station_TitleBlock title = GetZOKI_Station(stored)->Get_TitleBlock();
+  EXPECT_EQ(title->Get_Target()->Get_HitID(), scalar("SELECT hit_id FROM hits").toInt());
+  EXPECT_EQ(title->Get_OperatingMode(), "Auto Scan");
+  EXPECT_EQ(title->Get_Files()->Get_WAV(),
+            scalar("SELECT wav_file_name FROM zoki_data ORDER BY zoki_data_id DESC LIMIT 1").toString());
+  EXPECT_FALSE(title->Get_Files()->Get_WAV().isEmpty());
 
   const int resets = sim().Resets();
   tick();  // ExitHit

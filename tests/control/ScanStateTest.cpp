@@ -14,7 +14,17 @@ using namespace zoki::test;
 
 namespace {
 
-const TfrmFileManager::TPushed& fmPushed() { return frmFileManager->Pushed; }
+// What the scan control pushed into the file manager, as its form shows it.
+struct TPushed {
+  QString OperatingMode;
+  std::int64_t CenterFrequency;
+  bool Falsified;
+  double Integration;
+};
+TPushed fmPushed() {
+  const TFileManagerFields f = frmFileManager->Fields();
+  return {f.edOpMode, f.neCenterFrequency, f.cbFalsified, f.neIntegeration};
+}
 
 class ScanState : public StationRig {
  protected:
@@ -317,9 +327,11 @@ TEST_F(ScanState, ClosingWhileScanningStopsTheFrameAndClosesTheRow) {
 }
 
 TEST_F(ScanState, StationDocumentUpdateOnlyInProcessingStates) {
+  const QString before = fmPushed().OperatingMode;
+  ASSERT_NE(before, "Auto Scan");
   frmZOKI->setState(ProcessOff);
   frmZOKI->FileManagerUpdate();
-  EXPECT_EQ(fmPushed().OperatingMode, "");
+  EXPECT_EQ(fmPushed().OperatingMode, before);
   frmZOKI->ui->comboFalsified->setCurrentIndex(2);
   frmZOKI->setState(ProcessSetup);
   frmZOKI->FileManagerUpdate();
