@@ -70,7 +70,7 @@ QString LocaleDateTimeText(const QDateTime& value, const QLocale& locale) {
   QString time = locale.timeFormat(QLocale::LongFormat);
   time.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
   const QString format = locale.dateFormat(QLocale::ShortFormat) + " " + time.trimmed();
-  // The value is shown in its own time spec (UTC stays UTC): no conversion to local time.
+  // The value is shown in its own time zone (UTC stays UTC): no conversion to local time.
   return locale.toString(value, format);
 }
 
