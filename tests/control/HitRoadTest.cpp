@@ -122,6 +122,7 @@ TEST_F(HitRoad, AutoStareReturnsToTheScansFirstFrequency) {
   tick();
   frame();
   ASSERT_EQ(frmZOKI->getState(), ExitHit);
+  EXPECT_EQ(rows("zoki_data"), 1);
   peer.commands.clear();
   tick();
   EXPECT_TRUE(peer.commands.contains("FA1420000000;")) << peer.commands.join(' ').toStdString();
@@ -142,13 +143,13 @@ TEST_F(HitRoad, DriveByKeepsTheHitUntilTheOperatorEndsIt) {
 }
 
 TEST_F(HitRoad, ARefusedHandOverIsRetriedOnLaterTicksWithoutRecordingTheHitTwice) {
-  sim().AddRule({"setWavZML", sim::TFault::Refuse, 2, 0});
+  sim().AddRule({"setWavZML", sim::TFault::Refuse, 3, 0});
   hitIn(AutoScan);
-  tick();
-  EXPECT_EQ(frmZOKI->getState(), EnterHit);
-  EXPECT_EQ(alert(), "Wait: setWavZML enterHit");
-  tick();
-  EXPECT_EQ(frmZOKI->getState(), EnterHit);
+  for (int refused = 1; refused <= 3; ++refused) {
+    tick();
+    EXPECT_EQ(frmZOKI->getState(), EnterHit);
+    EXPECT_EQ(alert(), "Wait: setWavZML enterHit");
+  }
   tick();
   EXPECT_EQ(frmZOKI->getState(), ProcessHit);
   EXPECT_EQ(rows("hits"), 1);
@@ -182,6 +183,28 @@ TEST_F(HitRoad, SimulationPlaysNoSound) {
   tick();
   EXPECT_TRUE(sounds.played.isEmpty());
   EXPECT_EQ(rows("hits"), 1);
+}
+
+TEST_F(HitRoad, EachHitCountsItsOwnRecords) {
+  hitIn(DriveBy);
+  tick();
+  frmZOKI->ui->rgOpMode->click(AutoScan);  // the operator changes the mode during the hit
+  frmZOKI->setRemainingData(1);
+  frame();
+  frame();
+  ASSERT_EQ(frmZOKI->getState(), ExitHit);
+  EXPECT_EQ(frmDB->quScans->Tag, 2);
+  tick();  // ExitHit
+  EXPECT_EQ(frmDB->quScans->Tag, 0);
+  tick();  // EnterScan
+  frmZOKI->setRemainingData(-1);
+  ASSERT_TRUE(sim().FinishFrame());
+  tick();  // the next frame holds a hit too
+  ASSERT_EQ(frmZOKI->getState(), EnterHit);
+  tick();
+  frame();
+  tick();  // ExitHit
+  EXPECT_EQ(scalar("SELECT GROUP_CONCAT(hits ORDER BY scan_id) FROM scans").toString(), "2,1");
 }
 
 }  // namespace

@@ -243,6 +243,28 @@ TEST_F(ScanState, FailingFileDeletionHoldsTheScanOnlyWhenTheAnalyserAnswered) {
   EXPECT_EQ(peer.commands.filter("FA14").size(), 1);
 }
 
+TEST_F(ScanState, AnAnalyserKilledMidScanFallsBackWithoutARunaway) {
+  chooseMode(AutoScan);
+  startScan();
+  analyser.stop();
+  peer.commands.clear();
+  tick();
+  // The frame read fails ("still running" cannot be told): taken as a finished frame without a
+  // hit, the frame end tunes once, and the failed file deletion's fallback stands.
+  EXPECT_EQ(alert(), "Fail DelFiles. SpecAna off line?");
+  EXPECT_EQ(frmZOKI->getState(), EnterOff);
+  EXPECT_EQ(peer.commands.filter(QRegularExpression("^FA\\d+;$")).size(), 1);
+  ticks(3);  // EnterOff, ProcessOff, ProcessOff: the machine rests in Off
+  EXPECT_EQ(frmZOKI->getState(), ProcessOff);
+  EXPECT_EQ(peer.commands.filter(QRegularExpression("^FA\\d+;$")).size(), 1);
+  frmZOKI->btnStateMouseDown(Qt::LeftButton);
+  tick();
+  EXPECT_EQ(frmZOKI->getState(), EnterSetup);
+  EXPECT_EQ(alert(), "Waiting for dB OR SpecAna ");
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_TRUE(dialogs.exceptions.isEmpty());
+}
+
 TEST_F(ScanState, StopOnEOFReturnsToSetup) {
   chooseMode(AutoStare);
   frmZOKI->ui->cbStopOnEOF->setChecked(true);
