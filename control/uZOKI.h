@@ -120,6 +120,7 @@ class TfrmZOKI : public QMainWindow {
   void Button1Click();
   void btnNoteClick() {}
   void imgHitNotesClick() {}
+  void btnHearEtClick() { PlayResourceWAV("FoundEtWAV"); }
   void nsTestValueChanged() {}
   void AntennaUpdate() {}
   void rgOpModeClick();

@@ -276,6 +276,18 @@ TEST_F(MainWindow, LayoutAndStatusBar) {
   EXPECT_EQ(frmZOKI->ui->btnState->litIndex(), -1);
 }
 
+TEST_F(MainWindow, HitSoundIsMutedInSimulation) {
+  frmZOKI->btnHearEtClick();
+  EXPECT_EQ(sounds.played, QStringList{"FoundEtWAV"});
+  frmZOKI->swSimulationClick();  // unchecked: stays off
+  frmZOKI->ui->cbSimulation->setChecked(true);
+  frmZOKI->swSimulationClick();  // only the flag, nothing else
+  EXPECT_TRUE(frmZOKI->Simulation());
+  EXPECT_EQ(frmZOKI->ui->rgDatabase->itemIndex(), 0);
+  frmZOKI->btnHearEtClick();
+  EXPECT_EQ(sounds.played.size(), 1);
+}
+
 TEST_F(MainWindow, RemainingDataSpinEnforcesOnlyItsMinimum) {
   TNumSpin* ns = frmZOKI->ui->nsRemainingData;
   ns->setValue(-5);
