@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "platform/Ansi.h"
 
 using namespace zoki;
@@ -28,5 +30,15 @@ TEST(Ansi, MapsTheWindows1252Range) {
     if (QByteArray(c.bytes) != "?") {
       EXPECT_EQ(FromAnsi(c.bytes), text);
     }
+  }
+}
+
+// The program's sound resources are built in and are real RIFF WAVE files.
+TEST(Resources, SoundsAreBuiltIn) {
+  for (const char* name : {"CONNECTING", "ERROR", "FOUNDETWAV", "READY", "WHALEWAV"}) {
+    QFile f(QStringLiteral(":/sounds/%1.wav").arg(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    const QByteArray head = f.read(12);
+    EXPECT_TRUE(head.startsWith("RIFF") && head.mid(8, 4) == "WAVE") << name;
   }
 }
