@@ -170,9 +170,8 @@ void TfrmZOKI::FormCreate() {
   const TAnalyserSettings analyser = ReadAnalyserSettings();
   ROMessage = std::make_unique<TBinMessage>();
   ROChannel = std::make_unique<THTTPChannel>(analyser);
-  AnalyserURL = ROChannel->TargetURL();
   setWindowTitle(QStringLiteral("ZOKI Station Control") + " (" + "64" + " Bit Application)" +
-                 " SpecAna at: " + AnalyserURL);
+                 " SpecAna at: " + ROChannel->TargetURL());
   rgOpModeClick();
   setState(EnterOff);
   show();

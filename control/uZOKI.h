@@ -39,8 +39,6 @@ class TfrmZOKI : public QMainWindow {
   std::int32_t LastTargetRecNo = 0;
   // Where the diagnostic log goes; nothing writes to it.
   QString LogFileName;
-  // The analyser service's URL as shown in the caption.
-  QString AnalyserURL;
 
   // ---- Scan state machine
   static constexpr std::int64_t kFrequencyStep = 20000;  // Hz

@@ -149,8 +149,7 @@ void TfrmZOKI::EnterScanState() {
   FScan->start_freq = getFrequencyReceiver();
   FScan->end_freq = 0;
   FScan->hits = 0;
-  frmDB->setScan(*FScan);
-  OpenScanId = frmDB->getScan().scan_id;
+  OpenScanId = frmDB->setScan(*FScan);  // the inserted row becomes the current one
   FScan->scan_id = OpenScanId;
 
   setPanelText(7, QString::number(OpenScanId));
@@ -298,9 +297,10 @@ void TfrmZOKI::ControlPanelUpdate() {
   ui->ledGoStar->setEnabled(true);
   ui->ledGoStar->setActive(true);
   ui->lblConn->setText(frmDB->getConstellation().name);
-  ui->lblTarget->setText("Target: " + frmDB->getTarget().name);
-  ui->neRA->setValue(frmDB->getTarget().RA);
-  ui->neDEC->setValue(frmDB->getTarget().DEC);
+  const TTarget& target = frmDB->getTarget();
+  ui->lblTarget->setText("Target: " + target.name);
+  ui->neRA->setValue(target.RA);
+  ui->neDEC->setValue(target.DEC);
   SetBackground(ui->pnlDB, clMoneyGreen);
 }
 
@@ -332,9 +332,10 @@ void TfrmZOKI::FileManagerUpdate() {
       fm->setStationGridSquare(frmMount->GridSquare());
       if (frmDB->OnLine()) {
         fm->setConstellation(ui->lblConn->text());
-        fm->setConstellationID(frmDB->getTarget().const_id);
-        fm->setTarget(frmDB->getTarget().name);
-        fm->setTargetID(frmDB->getTarget().target_id);
+        const TTarget& target = frmDB->getTarget();
+        fm->setConstellationID(target.const_id);
+        fm->setTarget(target.name);
+        fm->setTargetID(target.target_id);
         fm->setFalsified(hit.falsified);
         fm->setScanID(frmDB->getScan().scan_id);
         fm->setHitID(hit.hit_id);

@@ -19,22 +19,9 @@
 namespace zoki::test {
 namespace {
 
-using Values = std::vector<std::pair<QString, QString>>;
-
-// The receiver's key with the Part's eight values (as text) plus the device.
-Values StoredValues(const QString& device) {
-  return {{"Port", "4"},          {"Rate", "57600"},      {"Parity", "0"},
-          {"DataBits", "8"},      {"StopBits", "0"},      {"FlowControl", "0"},
-          {"LastRecFreq", "1420000000"}, {"swGHZ", "0"}, {"Device", device}};
-}
-
-void Store(const Values& values) {
-  TRegistry reg;
-  reg.DeleteKey(TfrmReceiver::kRegistryKey);
-  ASSERT_TRUE(reg.OpenKey(TfrmReceiver::kRegistryKey, true));
-  for (const auto& [name, value] : values) reg.WriteString(name, value);
-  reg.CloseKey();
-}
+using Values = TReceiverValues;
+using zoki::test::StoredValues;
+using zoki::test::Store;
 
 Values Without(Values v, const QString& name) {
   std::erase_if(v, [&](const auto& p) { return p.first == name; });

@@ -1,5 +1,10 @@
 #include "tests/support/SDRPeer.h"
 
+#include <gtest/gtest.h>
+
+#include "equipment/uSDRConsole.h"
+#include "platform/Settings.h"
+
 #include <QDeadlineTimer>
 #include <cerrno>
 #include <fcntl.h>
@@ -9,6 +14,20 @@
 #include <unistd.h>
 
 namespace zoki::test {
+
+TReceiverValues StoredValues(const QString& device) {
+  return {{"Port", "4"},          {"Rate", "57600"},      {"Parity", "0"},
+          {"DataBits", "8"},      {"StopBits", "0"},      {"FlowControl", "0"},
+          {"LastRecFreq", "1420000000"}, {"swGHZ", "0"}, {"Device", device}};
+}
+
+void Store(const TReceiverValues& values) {
+  TRegistry reg;
+  reg.DeleteKey(TfrmReceiver::kRegistryKey);
+  ASSERT_TRUE(reg.OpenKey(TfrmReceiver::kRegistryKey, true));
+  for (const auto& [name, value] : values) reg.WriteString(name, value);
+  reg.CloseKey();
+}
 
 TSDRPeer::TSDRPeer() {
   termios raw{};

@@ -8,8 +8,16 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace zoki::test {
+
+// The receiver window's settings key as text values: its eight values plus the device path.
+using TReceiverValues = std::vector<std::pair<QString, QString>>;
+TReceiverValues StoredValues(const QString& device);
+// Replaces the receiver window's settings key with these values.
+void Store(const TReceiverValues& values);
 
 class TSDRPeer {
  public:

@@ -32,14 +32,9 @@ void StationRig::startStation() {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\ZOKI Net\\Analyser", true));
     reg.WriteString("URL", QString::fromStdString(analyser.url()));
-    ASSERT_TRUE(reg.OpenKey(TfrmReceiver::kRegistryKey, true));
-    const std::pair<const char*, QString> values[] = {
-        {"Port", "4"},         {"Rate", "57600"},       {"Parity", "0"},
-        {"DataBits", "8"},     {"StopBits", "0"},       {"FlowControl", "0"},
-        {"LastRecFreq", "1420000000"}, {"swGHZ", "0"}, {"Device", peer.device()}};
-    for (const auto& [name, value] : values) reg.WriteString(name, value);
     reg.CloseKey();
   }
+  Store(StoredValues(peer.device()));
   const TConnection login = db->login();
   writeLogins(QStringLiteral("[Passwords]\n"
                              "Database\\LocalHost\\UserID=%1\nDatabase\\LocalHost\\Database=%2\n"
