@@ -15,9 +15,20 @@ class TfrmAntenna : public zoki::TForm {
   // operator clicks that switch.
   void setSimulation(bool value) { FSwitch = value ? antSim : antOff; }
   TAntMode ModeSwitch() const { return FSwitch; }
+  // The LNA band-pass filter: the state last switched in Run mode.
+  bool getFilter() const { return FFilter; }
+  void setFilter(bool) {}
+  // The antenna's target azimuth and elevation (degrees).
+  double getAzYellow() const { return FAzYellow; }
+  double getElYellow() const { return FElYellow; }
+  void SetAzYellow(double az) { FAzYellow = az; }
+  void SetElYellow(double el) { FElYellow = el; }
 
  private:
   TAntMode FSwitch = antOff;
+  bool FFilter = false;
+  double FAzYellow = 0;
+  double FElYellow = 0;
 };
 
 extern TfrmAntenna* frmAntenna;

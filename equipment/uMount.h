@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "model/uZOKICommon.h"
 #include "platform/Form.h"
 
 // The mount window: the station's site, mount type, pointing limits and beam width. Until its
@@ -21,6 +22,26 @@ class TfrmMount : public zoki::TForm {
   void setAzimuth(float v) { FAzimuth = v; }
   void setElevation(float v) { FElevation = v; }
   void setGridSquare(const QString& v) { FGridSquare = v; }
+
+  // The mount type in use.
+  TMount Mount = mtAzEl;
+  // The forbidden azimuth zone's edges (AzStart is the upper edge) and the elevation limits.
+  float getAzStart() const { return 185; }
+  float getAzStop() const { return 175; }
+  float getElStart() const { return 0; }
+  float getElStop() const { return 90; }
+  double getAzBlack() const { return FAzimuth; }
+  double getElBlack() const { return FElevation; }
+  // Half-power beam width in degrees.
+  float getHPBW() { return 0; }
+  // Whether an azimuth lies in the forbidden zone; Dif is how far it lies from the nearer edge.
+  bool InZone(int TestValue, int& Dif) const {
+    Dif = 0;
+    (void)TestValue;
+    return false;
+  }
+  // Whether a target clicked on the sky map waits to be taken into the antenna's targets.
+  bool getNewAntennaAzElAvailable() { return false; }
 
  private:
   QString FGridSquare = QStringLiteral("Your Grid Square Here");

@@ -20,6 +20,11 @@ class TfrmSkyMap : public zoki::TForm {
   float AntennaRa() const { return FAntRA; }
   float AntennaDEC() const { return FAntDEC; }
   bool Locked() const { return FLocked; }
+  // While searching, each redraw moves the antenna's targets onto the star.
+  bool getSearching() const { return FSearching; }
+  void setSearching(bool v) { FSearching = v; }
+  // Saves the visible chart as a 942 x 485 24-bit BMP; raises when the file cannot be written.
+  void SnapShot(const QString& fileName);
 
  private:
   float FStarRA = 0;
@@ -27,6 +32,7 @@ class TfrmSkyMap : public zoki::TForm {
   float FAntRA = 0;
   float FAntDEC = 0;
   bool FLocked = false;
+  bool FSearching = false;
 };
 
 extern TfrmSkyMap* frmSkyMap;
