@@ -37,19 +37,18 @@ namespace {
 
 const QString kDatabaseKey = QStringLiteral("\\SOFTWARE\\ZOKI Net\\Database");
 
-// The connect time-out in seconds: "ConnectTimeout" of the "Database" settings, when it is a
-// positive whole number.
-int ReadConnectTimeout() {
+// A time-out in seconds from the "Database" settings, when it is a positive whole number.
+int ReadTimeoutSetting(const char* name, int fallback) {
   zoki::TRegistry reg;
   try {
     if (reg.KeyExists(kDatabaseKey) && reg.OpenKeyReadOnly(kDatabaseKey) &&
-        reg.ValueExists("ConnectTimeout")) {
-      const int seconds = reg.ReadInteger("ConnectTimeout");
+        reg.ValueExists(name)) {
+      const int seconds = reg.ReadInteger(name);
       if (seconds > 0) return seconds;
     }
   } catch (const zoki::ERegistryException&) {
   }
-  return TfrmDB::kDefaultConnectTimeout;
+  return fallback;
 }
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
@@ -102,7 +101,11 @@ TfrmDB::TfrmDB(QWidget* parent)
 
 TfrmDB::~TfrmDB() { conDB.Disconnect(); }
 
-void TfrmDB::FormCreate() { conDB.ConnectionTimeout = ReadConnectTimeout(); }
+void TfrmDB::FormCreate() {
+  conDB.ConnectionTimeout = ReadTimeoutSetting("ConnectTimeout", kDefaultConnectTimeout);
+  conDB.ReadTimeout = ReadTimeoutSetting("ReadTimeout", kDefaultReadTimeout);
+  conDB.WriteTimeout = ReadTimeoutSetting("WriteTimeout", kDefaultWriteTimeout);
+}
 
 void TfrmDB::setPanel(int panel, const QString& text) { ui->sbDatabase->setPanelText(panel, text); }
 
@@ -119,9 +122,8 @@ void TfrmDB::setLogIn(const TConnection& value) {
 }
 
 void TfrmDB::conDBAfterConnect() {
-  for (TDBQuery* q : {quConstellations, quTargets, quScans, quHits, quZOKIData, quBirds}) {
-    q->Open();
-  }
+  // Each table opens once, its master first: a query that opens while its details are still
+  // closed does not run them, so no table is read twice for one connect.
   ExecuteConstellationsSQL();
   ExecuteTargetsSQL();
   ExecuteScansSQL();
@@ -373,7 +375,7 @@ bool TfrmDB::HitAtPoint(double Freq, float DEC, float Ra) {
   } catch (const std::exception&) {
     zoki::ShowMessage("Database error in HitsAtFreq processing");
   }
-  return quHits->Active() && quHits->RecordCount() > 0;
+  return quHits->Active() && !quHits->IsEmpty();
 }
 
 // ---- Hit data records
@@ -447,5 +449,5 @@ bool TfrmDB::BirdAt(double Freq) {
   } catch (const std::exception&) {
     zoki::ShowMessage("database error in BirdsAtFreq processing");
   }
-  return quBirds->Active() && quBirds->RecordCount() > 0;
+  return quBirds->Active() && !quBirds->IsEmpty();
 }

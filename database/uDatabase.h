@@ -37,8 +37,12 @@ class TfrmDB : public zoki::TForm {
   static constexpr int CsbBirdID = 12;
   static constexpr int CsbBird = 13;
 
-  // The connect time-out when the settings name none.
+  // The time-outs in seconds when the settings name none: the connect, and each read and write
+  // on an open connection (so a server that stops answering fails the ping instead of holding
+  // the station).
   static constexpr int kDefaultConnectTimeout = 300;
+  static constexpr int kDefaultReadTimeout = 30;
+  static constexpr int kDefaultWriteTimeout = 30;
 
   // ---- Components (other windows use some of them directly)
   std::unique_ptr<Ui::TfrmDB> ui;

@@ -1,15 +1,22 @@
-// Storing a hit data record with a 20 KB station document: the store's setZOKIData against the
-// same INSERT sent by the mariadb command-line client to the same server in the same run.
+// The store's costs against the real server.
+// - Storing a hit data record with a 20 KB station document: the store's setZOKIData against the
+//   same INSERT sent by the mariadb command-line client to the same server in the same run. The
+//   client sends its INSERTs in batches through one process, so its start-up does not count.
+// - Growth: connecting, and a scan's insert plus close, with 0, 10k, 100k and 1M scans of the
+//   target a connect makes current; and connecting with a hit of 10,000 hit data records. Each
+//   reports the heap the program holds after the connect (heap_MB) and the rows the store's
+//   queries keep (rows_held). The goal is flat: the 1M case within 1.5 times the empty one.
 // Needs a test server: `. scripts/services.sh; zoki_start_mariadb /tmp/zoki-bench` exports its
-// login (ZOKI_TEST_MYSQL_*); then run build/tests/database/bench_database. The client sends
-// its INSERTs in batches through one process, so its start-up does not count. Prints the ratio of
-// the medians.
+// login (ZOKI_TEST_MYSQL_*); then run build/tests/database/bench_database. Prints the ratios of
+// the medians at the end.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <malloc.h>
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -45,6 +52,117 @@ QString SqlLiteral(const QString& s) {
   QString out = s;
   out.replace('\\', "\\\\").replace('\'', "\\'");
   return '\'' + out + '\'';
+}
+
+// Bytes the program's heap holds now.
+double HeapMB() {
+  malloc_trim(0);
+  return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+// One database per table size, filled once and kept for the run.
+struct SizedStore {
+  std::unique_ptr<zoki::test::ScratchDatabase> db;
+};
+std::map<int, SizedStore> g_sized;
+std::unique_ptr<zoki::test::ScratchDatabase> g_largeHit;
+
+// The target a connect makes current (the first target of the first constellation).
+std::int32_t CurrentTargetAfterConnect(const TConnection& login) {
+  frmDB->conDB.Disconnect();
+  frmDB->setLogIn(login);
+  frmDB->conDB.Connect();
+  return frmDB->getTarget().target_id;
+}
+
+zoki::test::ScratchDatabase& SizedDatabase(int scans) {
+  SizedStore& s = g_sized[scans];
+  if (!s.db) {
+    s.db = std::make_unique<zoki::test::ScratchDatabase>();
+    const std::int32_t target = CurrentTargetAfterConnect(s.db->login());
+    frmDB->conDB.Disconnect();
+    if (scans > 0) {
+      // Closed scans of that target, as years of observing leave them.
+      s.db->admin().exec(
+          QStringLiteral(
+              "INSERT INTO scans (target_id, grid_square, start_date_time, end_date_time, "
+              "start_freq, end_freq, hits, notes) SELECT ?, 'JN58td', '2026-06-21 12:00:00', "
+              "'2026-06-21 12:10:00', 1420000000 + seq, 1420000000 + seq, 0, '' "
+              "FROM seq_1_to_%1")
+              .arg(scans),
+          {target});
+    }
+  }
+  return *s.db;
+}
+
+void ConnectTo(zoki::test::ScratchDatabase& db) {
+  frmDB->conDB.Disconnect();
+  frmDB->setLogIn(db.login());
+  frmDB->conDB.Connect();
+}
+
+double RowsHeld() {
+  double rows = 0;
+  for (zoki::TDBQuery* q : {frmDB->quConstellations, frmDB->quTargets, frmDB->quScans,
+                            frmDB->quHits, frmDB->quZOKIData, frmDB->quBirds, frmDB->quRetest}) {
+    rows += q->RowsHeld();
+  }
+  return rows;
+}
+
+void BM_Connect(benchmark::State& state) {
+  zoki::test::ScratchDatabase& db = SizedDatabase(int(state.range(0)));
+  frmDB->conDB.Disconnect();
+  frmDB->setLogIn(db.login());
+  for (auto _ : state) {
+    frmDB->conDB.Disconnect();
+    frmDB->conDB.Connect();
+  }
+  state.counters["heap_MB"] = HeapMB();
+  state.counters["rows_held"] = RowsHeld();
+  frmDB->conDB.Disconnect();
+}
+
+void BM_ScanInsertClose(benchmark::State& state) {
+  ConnectTo(SizedDatabase(int(state.range(0))));
+  TScan scan;
+  scan.target_id = frmDB->getTarget().target_id;
+  scan.grid_square = "JN58td";
+  scan.start_freq = 1420405752;
+  for (auto _ : state) {
+    const std::int32_t id = frmDB->setScan(scan);
+    frmDB->quScans->Tag = 3;
+    frmDB->ScanPost(id);
+  }
+  state.counters["heap_MB"] = HeapMB();
+  state.counters["rows_held"] = RowsHeld();
+  frmDB->conDB.Disconnect();
+}
+
+// A hit with 10,000 hit data records of 20 KB each: the connect makes it current.
+void BM_ConnectWithLargeHit(benchmark::State& state) {
+  std::unique_ptr<zoki::test::ScratchDatabase>& db = g_largeHit;
+  if (!db) {
+    db = std::make_unique<zoki::test::ScratchDatabase>();
+    const std::int32_t target = CurrentTargetAfterConnect(db->login());
+    frmDB->conDB.Disconnect();
+    db->admin().exec("INSERT INTO scans (target_id, start_freq) VALUES (?, 1420000000)", {target});
+    db->admin().exec("INSERT INTO hits (scan_id, freq) SELECT MAX(scan_id), 1420000000 FROM scans");
+    db->admin().exec(
+        "INSERT INTO zoki_data (hit_id, date_time, amplitude, jpg_file_name, wav_file_name, zml) "
+        "SELECT (SELECT MAX(hit_id) FROM hits), '2026-06-21 12:00:00', -71.25, 'a.jpg', 'a.wav', "
+        "REPEAT('<ZOKI_Station Notes=\"x\"/>', 800) FROM seq_1_to_10000");
+  }
+  const double before = HeapMB();
+  ConnectTo(*db);
+  for (auto _ : state) {
+    frmDB->conDB.Disconnect();
+    frmDB->conDB.Connect();
+  }
+  state.counters["heap_MB"] = HeapMB() - before;
+  state.counters["rows_held"] = RowsHeld();
+  frmDB->conDB.Disconnect();
 }
 
 void BM_setZOKIData(benchmark::State& state) {
@@ -94,7 +212,10 @@ class MedianReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.aggregate_name == "median") medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (r.aggregate_name == "median") {
+        medians[r.run_name.function_name +
+                (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] = r.GetAdjustedRealTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -102,6 +223,15 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+BENCHMARK(BM_Connect)
+    ->Arg(0)->Arg(10000)->Arg(100000)->Arg(1000000)
+    ->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanInsertClose)
+    ->Arg(0)->Arg(10000)->Arg(100000)->Arg(1000000)
+    ->Iterations(200)->Repetitions(3)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectWithLargeHit)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_setZOKIData)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClientInsert)
     ->Repetitions(7)
@@ -151,8 +281,19 @@ int main(int argc, char** argv) {
     std::printf("setZOKIData median / client INSERT median = %.2f (goal <= 2)\n",
                 store->second / client->second);
   }
+  for (const char* name : {"BM_Connect", "BM_ScanInsertClose"}) {
+    const auto empty = reporter.medians.find(std::string(name) + "/0");
+    const auto full = reporter.medians.find(std::string(name) + "/1000000");
+    if (empty != reporter.medians.end() && full != reporter.medians.end() && empty->second > 0) {
+      std::printf("%s: 1M scans / no scans = %.2f (goal <= 1.5)\n", name,
+                  full->second / empty->second);
+    }
+  }
   frmDB->conDB.Disconnect();
   DestroyWindows();
+  // The databases go while the application (and its SQL driver) still exists.
+  g_sized.clear();
+  g_largeHit.reset();
   g_db.reset();
   zoki::SetDialogs(nullptr);
   return 0;
