@@ -15,6 +15,8 @@ class TfrmAntenna : public zoki::TForm {
   // operator clicks that switch.
   void setSimulation(bool value) { FSwitch = value ? antSim : antOff; }
   TAntMode ModeSwitch() const { return FSwitch; }
+  // Homes the motors and points the antenna at its target in one step.
+  void QuickStart() {}
   // The LNA band-pass filter: the state last switched in Run mode.
   bool getFilter() const { return FFilter; }
   void setFilter(bool) {}

@@ -1,6 +1,9 @@
 #include "platform/Controls.h"
 
+#include <QAbstractScrollArea>
 #include <QButtonGroup>
+#include <QPushButton>
+#include <QStyle>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -277,4 +280,28 @@ void TSwitch::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(knob.adjusted(2, 2, -2, -2), 3, 3);
 }
 
+int ButtonTextWidth(const QAbstractButton* button) {
+  const QStyle* st = button->style();
+  return button->fontMetrics().horizontalAdvance(button->text()) +
+         2 * (st->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+              st->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button)) +
+         2;
+}
+
+void FitRowToTexts(const QList<QWidget*>& row) {
+  int right = std::numeric_limits<int>::min();
+  for (QWidget* w : row) {
+    QRect g = w->geometry();
+    if (auto* b = qobject_cast<QPushButton*>(w)) g.setWidth(std::max(g.width(), ButtonTextWidth(b)));
+    if (g.left() <= right) {
+      const int shift = right + 1 - g.left();
+      g.moveLeft(g.left() + shift);
+      if (qobject_cast<QAbstractScrollArea*>(w) && g.width() - shift >= 40) g.setWidth(g.width() - shift);
+    }
+    w->setGeometry(g);
+    right = g.right();
+  }
+}
+
 }  // namespace zoki
+

@@ -198,4 +198,12 @@ class TSwitch : public QAbstractButton {
   void paintEvent(QPaintEvent*) override;
 };
 
+// The width a push button needs to show its whole text with the style's margins and frame.
+int ButtonTextWidth(const QAbstractButton* button);
+
+// Keeps a designed row of controls (left to right) but lets every push button grow to its text:
+// a control that would then overlap the one before it moves right, and a text edit that moves
+// gives the room back from its own width so the row keeps its right edge where it can.
+void FitRowToTexts(const QList<QWidget*>& row);
+
 }  // namespace zoki
