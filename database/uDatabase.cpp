@@ -4,15 +4,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "control/uZOKI.h"
 #include "database/DBGrid.h"
 #include "database/SqlText.h"
 #include "equipment/uMount.h"
+#include "equipment/uSDRConsole.h"
 #include "model/uTime.h"
 #include "platform/Ansi.h"
 #include "platform/Application.h"
-#include "platform/Controls.h"
 #include "platform/Dialogs.h"
+#include "platform/FitTexts.h"
 #include "platform/Settings.h"
 #include "ui_uDatabase.h"
 
@@ -72,26 +72,6 @@ TfrmDB::TfrmDB(QWidget* parent)
   setFixedSize(sizeHint());
   move(420, 353);
 
-  // The designed rows, each button wide enough for its text with the platform's font.
-  for (const QList<QWidget*>& row : QList<QList<QWidget*>>{
-           {ui->btnExecuteConstellationsSQL, ui->btnConstellationsAll},
-           {ui->btnDefaultTargetSQL, ui->btnTargetAll, ui->moTargetsSQL, ui->btnExecuteTargetQuerySQL},
-           {ui->btnScansDefaultSQL, ui->btnScansSelectAll, ui->moScansSQL, ui->btnExecuteScansQuerySQL},
-           {ui->btnDefaulHitsSQL, ui->btnHitsSelectAll, ui->moHitsSQL, ui->btnExecuteHitsQuerySQL},
-           {ui->btnDefaultDataSQL, ui->btnDataSelectAll, ui->moZOKIDataSQL, ui->btnExecuteDataQuerySQL},
-           {ui->moBirdsSQL, ui->btnExecuteBirdsQuerySQL},
-           {ui->btnTest},
-           {ui->btnRetest}}) {
-    zoki::FitRowToTexts(row);
-  }
-
-  // The two lowest grids were designed to run under the status bar: they end above it, so their
-  // last row and scroll bar stay in sight.
-  for (QWidget* grid : {static_cast<QWidget*>(ui->gridHits), static_cast<QWidget*>(ui->gridZOKIData)}) {
-    const int top = ui->sbDatabase->geometry().top();
-    if (grid->geometry().bottom() >= top) grid->resize(grid->width(), top - grid->y());
-  }
-
   ui->sbDatabase->setPanels({50, 150, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50});
   ui->sbDatabase->setPanelText(CsbStatusID, "Status:");
   ui->sbDatabase->setPanelText(CsbConnID, "Conn:");
@@ -128,6 +108,15 @@ TfrmDB::TfrmDB(QWidget* parent)
   connect(tmrPing, &QTimer::timeout, this, &TfrmDB::tmrPingTimer);
   tmrPing->start();
 
+  zoki::FitToTexts(ui->centralwidget);
+  // The two lowest grids were designed to run under the status bar: they end above it, so their
+  // last row and scroll bar stay in sight.
+  for (QWidget* grid : {static_cast<QWidget*>(ui->gridHits), static_cast<QWidget*>(ui->gridZOKIData)}) {
+    const int top = ui->sbDatabase->geometry().top();
+    if (grid->geometry().bottom() >= top) grid->resize(grid->width(), top - grid->y());
+  }
+
+  setFixedSize(sizeHint());
   FormCreate();
 }
 
@@ -216,10 +205,7 @@ void TfrmDB::tmrPingTimer() {
     conDB.Ping();
   } catch (const std::exception&) {
     // The connection still counts as open, so the next tick pings again.
-    if (frmZOKI) {
-      frmZOKI->setPanelText(5, "Ping Fail");
-      frmZOKI->setState(EnterOff);
-    }
+    emit pingFailed();
   }
 }
 
@@ -566,7 +552,7 @@ void TfrmDB::ScanPost(std::int32_t scan_id) {
     throw EDatabaseError("quScans: Cannot perform this operation on a closed dataset");
   }
   const TDateTime end = GetCurrentUTC();
-  const std::int64_t endFreq = frmZOKI ? frmZOKI->getFrequencyReceiver() : 0;
+  const std::int64_t endFreq = frmReceiver ? frmReceiver->GetReceiverFrequency() : 0;
   // Only a row that is still open is closed: a second post of the same scan changes nothing,
   // and no other row is touched whatever the grid shows.
   const int changed = conDB.ExecSQL(

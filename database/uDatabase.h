@@ -47,6 +47,12 @@ class TfrmDB : public zoki::TForm {
   static constexpr int kDefaultReadTimeout = 30;
   static constexpr int kDefaultWriteTimeout = 30;
 
+ signals:
+  // A ping of the open connection failed; start-up connects it to the scan control.
+  void pingFailed();
+
+ public:
+
   // ---- Components (other windows use some of them directly)
   std::unique_ptr<Ui::TfrmDB> ui;
   zoki::TMyConnection conDB;

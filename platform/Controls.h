@@ -156,7 +156,8 @@ class TRadioGroup : public QGroupBox {
   QVector<QRadioButton*> buttons_;
 };
 
-// A status bar of fixed-width panels, each holding one text; the last panel takes the rest.
+// A status bar of fixed-width panels, each holding one text; the last panel takes the rest. A
+// panel is never narrower than its designed width, and widens to show a longer text whole.
 class TStatusBar : public QWidget {
   Q_OBJECT
  public:
@@ -165,9 +166,13 @@ class TStatusBar : public QWidget {
   int panelCount() const { return int(labels_.size()); }
   QString panelText(int i) const;
   void setPanelText(int i, const QString& text);
+  // Widens a panel's designed width so each of these texts shows whole in it.
+  void reservePanel(int i, const QStringList& texts);
 
  private:
+  void fitPanel(int i);
   QVector<QLabel*> labels_;
+  QVector<int> widths_;
 };
 
 // A picture that works as a button: it reports the mouse entering, leaving and clicking it.
@@ -197,13 +202,5 @@ class TSwitch : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent*) override;
 };
-
-// The width a push button needs to show its whole text with the style's margins and frame.
-int ButtonTextWidth(const QAbstractButton* button);
-
-// Keeps a designed row of controls (left to right) but lets every push button grow to its text:
-// a control that would then overlap the one before it moves right, and a text edit that moves
-// gives the room back from its own width so the row keeps its right edge where it can.
-void FitRowToTexts(const QList<QWidget*>& row);
 
 }  // namespace zoki
