@@ -597,8 +597,19 @@ void TDBQuery::FetchMore() {
   if (CanFetchMore()) fetchPage(KnownRows() / kPageRows);
 }
 
+// A table that names its database is written only when the rows shown can be its rows: the text
+// names that database, or the connection's own database is it. Otherwise a row of the same key
+// in another database would be overwritten.
+bool TDBQuery::rowsAreOurTable() const {
+  const QString database = TableName.section('.', 0, -2);
+  return database.isEmpty() ||
+         database.compare(connection_->Database, Qt::CaseInsensitive) == 0 ||
+         sql_.contains(database + '.', Qt::CaseInsensitive);
+}
+
 bool TDBQuery::IsEditable(int column) const {
   if (!active_ || keyColumn_ < 0 || column < 0 || column >= fields_.size()) return false;
+  if (!rowsAreOurTable()) return false;
   const auto ours = [this](const QString& table) {
     return table.isEmpty() || table.compare(tableOnly(), Qt::CaseInsensitive) == 0;
   };
@@ -776,6 +787,9 @@ std::int64_t TDBQuery::Insert(const TFieldValues& values) {
 // the server then holds it.
 void TDBQuery::writeBack(const TRow& old, const TFieldValues& values, TRow* updated) {
   if (keyColumn_ < 0) throw EDatabaseError(Name + ": Field '" + KeyField + "' not found");
+  if (!rowsAreOurTable()) {
+    throw EDatabaseError(Name + ": the rows shown are not rows of " + TableName);
+  }
   const QVariant oldKey = old[keyColumn_];
   QVariant newKey = oldKey;
   QStringList sets;

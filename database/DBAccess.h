@@ -215,6 +215,7 @@ class TDBQuery : public QObject {
   void writeBack(const TRow& old, const TFieldValues& values, TRow* updated);
   void rowWritten(int index, const TRow& old, const TRow& updated, bool isCurrent);
   QString tableOnly() const;
+  bool rowsAreOurTable() const;
   void requireActive() const;
 
   TMyConnection* connection_;

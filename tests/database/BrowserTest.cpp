@@ -230,6 +230,17 @@ TEST_F(BrowserTest, AnInPlaceEditReachesTheRow) {
       "WHERE scans.target_id = targets.target_id"));
   settle();
   EXPECT_FALSE(frmDB->quRetest->IsEditable(0));
+
+  // The retest grid writes the station's own hits: rows of this database's hits table are not
+  // its to write, even where a key matches.
+  frmDB->setHit(newHit(id, 1420000000));
+  ASSERT_TRUE(frmDB->HitRetestSelect("SELECT * FROM hits"));
+  ASSERT_FALSE(frmDB->quRetest->IsEmpty());
+  EXPECT_FALSE(frmDB->quRetest->IsEditable(frmDB->quRetest->FieldIndex("notes")));
+  EXPECT_THROW(frmDB->quRetest->Edit({{"notes", "not here"}}), zoki::EDatabaseError);
+  zoki::test::EnsureStationSchema();
+  ASSERT_TRUE(frmDB->HitRetestSelect("SELECT * FROM zokiac7_zoki.hits"));
+  EXPECT_TRUE(frmDB->quRetest->IsEditable(frmDB->quRetest->FieldIndex("notes")));
 }
 
 TEST_F(BrowserTest, ASqlErrorShowsTheStandardBoxAndTheWindowStaysUsable) {
