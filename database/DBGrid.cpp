@@ -64,8 +64,11 @@ QString TDBGridModel::DisplayText(const QVariant& v) {
   if (v.isNull()) return QString();
   switch (v.metaType().id()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-      return QLocale().toString(v.toDouble(), 'g', 15);
+    case QMetaType::Float: {
+      QLocale locale;
+      locale.setNumberOptions(QLocale::OmitGroupSeparator);
+      return locale.toString(v.toDouble(), 'g', 15);
+    }
     case QMetaType::Bool:
       return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     default: {

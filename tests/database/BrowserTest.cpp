@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -333,6 +334,30 @@ TEST_F(BrowserTest, AGridOverManyRowsFetchesAsItScrolls) {
   // Clicking a row makes it the current scan.
   grid->setCurrentIndex(grid->model()->index(kScans - 2, 1));
   EXPECT_EQ(frmDB->getScan().start_freq, kScans - 1);
+}
+
+struct DisplayCase {
+  QLocale locale;
+  QVariant value;
+  QString shown;
+};
+
+TEST(GridCells, ValuesShowInTheLocalesFormatWithoutGrouping) {
+  const QLocale us(QLocale::English, QLocale::UnitedStates), de(QLocale::German, QLocale::Germany);
+  const DisplayCase cases[] = {
+      {us, 1023.75, "1023.75"},
+      {de, 1023.75, "1023,75"},
+      {us, -15.9375, "-15.9375"},
+      {us, QVariant(qlonglong(4500000123)), "4500000123"},
+      {us, QVariant(QMetaType(QMetaType::QString)), ""},
+      {us, QString(300, 'x'), QString(256, 'x') + "..."},
+  };
+  const QLocale before;
+  for (const DisplayCase& c : cases) {
+    QLocale::setDefault(c.locale);
+    EXPECT_EQ(zoki::TDBGridModel::DisplayText(c.value), c.shown) << c.shown.toStdString();
+  }
+  QLocale::setDefault(before);
 }
 
 }  // namespace
