@@ -40,11 +40,6 @@ const QColor kLime(0, 0xFF, 0);
 const QColor kYellow(0xFF, 0xFF, 0);
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 
-// A status panel at least `minimum` wide and wide enough for `sample`.
-int PanelWidth(const QWidget* w, int minimum, const QString& sample) {
-  return qMax(minimum, w->fontMetrics().horizontalAdvance(sample) + 12);
-}
-
 // The clean chart of a data folder, drawn once per process and folder: a second window on the
 // same files (tests create many) shares the first one's picture.
 struct TCleanChart {
@@ -129,10 +124,13 @@ TfrmSkyMap::TfrmSkyMap(QWidget* parent) : TForm(parent) {
   lblStar = new QLabel(QStringLiteral("Star Pos (Right Clk)"), top);
   sbAnt = new TStatusBar(top);
   sbStar = new TStatusBar(top);
-  const QString readout = QStringLiteral("DEC: -888.88");
-  const int r = PanelWidth(this, 70, readout);
-  sbAnt->setPanels({r, r, r, r, r});
-  sbStar->setPanels({r, r, r, r, PanelWidth(this, 50, readout)});
+  sbAnt->setPanels({70, 70, 70, 70, 70});
+  sbStar->setPanels({70, 70, 70, 70, 50});
+  // Room for the widest read-out each panel shows.
+  for (int i = 0; i < 5; ++i) {
+    sbAnt->reservePanel(i, {QStringLiteral("DEC: -888.88"), QStringLiteral("RA:  -8.88E-88")});
+    sbStar->reservePanel(i, {QStringLiteral("DEC: -888.88"), QStringLiteral("RA:  -8.88E-88")});
+  }
   btnCloseMap = new QPushButton(QStringLiteral(" Close Map"), top);
   topGrid->addWidget(lblAnt, 0, 0);
   topGrid->addWidget(sbAnt, 0, 1);
@@ -174,9 +172,10 @@ TfrmSkyMap::TfrmSkyMap(QWidget* parent) : TForm(parent) {
 
   // The bottom bar: the mouse read-outs and the note on the chart's data.
   statusControls = new TStatusBar(central);
-  const int m = PanelWidth(this, 100, QStringLiteral("DEC:-888:88:88.88"));
-  const int p = PanelWidth(this, 50, QStringLiteral("pixX:-8888"));
-  statusControls->setPanels({m, m, m, m, m, p, p, 100});
+  statusControls->setPanels({100, 100, 100, 100, 100, 50, 50, 100});
+  for (int i = 0; i < 5; ++i) statusControls->reservePanel(i, {QStringLiteral("DEC:-888:88:88.88")});
+  statusControls->reservePanel(5, {QStringLiteral("pixX:8888")});
+  statusControls->reservePanel(6, {QStringLiteral("pixY:8888")});
   outer->addWidget(statusControls);
 
   SetHint(btnCloseMap, "Close Map|Close this picture");

@@ -19,6 +19,7 @@
 #include "platform/Controls.h"
 #include "platform/Paths.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/TextFit.h"
 #include "ui_uMount.h"
 
 using namespace zoki;
@@ -336,6 +337,19 @@ TEST_F(SkyMapWindow, ReadoutsShowTheAntennaAndTheStar) {
   EXPECT_EQ(frmSkyMap->sbAnt->panelText(3), "EL:   33.30");
   EXPECT_EQ(frmSkyMap->sbAnt->panelText(0), "RA:  " + ReadoutNumber(frmSkyMap->AntennaRa()));
   EXPECT_EQ(frmSkyMap->sbAnt->panelText(1), "DEC: " + ReadoutNumber(frmSkyMap->AntennaDEC()));
+}
+
+TEST_F(SkyMapWindow, ReadoutsFitTheirPanels) {
+  starAt(23.999f, -88.888f);
+  frmMount->setAzimuth(359.99f);
+  frmMount->setElevation(0.001f);  // the antenna's declination far south: scientific notation
+  frmMount->ui->nsDishDia->setValue(0);
+  frmSkyMap->setSearching(true);
+  frmSkyMap->DrawSearchArea();
+  frmSkyMap->DrawSearchArea();
+  frmSkyMap->imgSkyMapMouseMove(941, 484);
+  const QStringList cut = TextsThatDoNotFit(frmSkyMap) + TextsThatDoNotFit(frmMount);
+  EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
 }
 
 TEST_F(SkyMapWindow, MouseReadoutsAndClicks) {
