@@ -112,6 +112,7 @@ TEST(SkyMapTracking, AxisLockIsStrictAndWrapsAtNorth) {
       {0.5, 359.5, half, false, false},  // elevations do not wrap
       {180, 180, 0, true, false},        // a beam of no width never locks
       {180, 180, std::nan(""), true, false},
+      {180, 180, HUGE_VAL, true, false},  // the beam of a dish of no size
       {180, 180, -1, false, false},
   };
   for (const auto& c : cases) {
