@@ -60,6 +60,12 @@ TfrmMount::TfrmMount(QWidget* parent) : TForm(parent), ui(std::make_unique<Ui::T
   ui->nsZoneWidth->setValue(10);
   ui->nsElStop->setValue(90);
   ndlZone->setTipWidth(10 + kZoneTipExtra);
+  // The spins size to the numbers they show, the frequency's five digits and a sign included.
+  for (TFloatSpin* spin : {ui->nsLongitude, ui->nsLatitude, ui->nsOpFreq, ui->nsDishDia, ui->nsElStart,
+                           ui->nsElStop}) {
+    spin->setMinimumWidth(spin->fontMetrics().horizontalAdvance(QStringLiteral("-00000.00")) + 28);
+  }
+  ui->nsZoneWidth->setMinimumWidth(ui->nsZoneWidth->fontMetrics().horizontalAdvance(QStringLiteral("-0000")) + 28);
   // The label is rewritten by every beam computation; room for the longest text it shows.
   ui->lblHPBW->setMinimumWidth(
       ui->lblHPBW->fontMetrics().horizontalAdvance(QStringLiteral("HPBW: 8.8E-88 deg.")) + 4);
@@ -95,6 +101,8 @@ TfrmMount::TfrmMount(QWidget* parent) : TForm(parent), ui(std::make_unique<Ui::T
 
   const QSize hint = centralWidget()->sizeHint();
   resize(qMax(hint.width(), kClientWidth), qMax(hint.height(), kClientHeight));
+  // Right of the main window, so that showing it never covers the pictures that show it.
+  move(860, 40);
 
   FormCreate();
 }

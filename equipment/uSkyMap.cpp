@@ -202,6 +202,9 @@ void TfrmSkyMap::FormCreate() {
   // and the bars; wider or higher only where the bars' texts need it.
   const QSize hint = centralWidget()->sizeHint();
   resize(qMax(hint.width(), kPanelWidth + kLeftColumn + 20), hint.height());
+  // Below the main window and beside the receiver window, so that showing it covers neither the
+  // pictures that show it nor the receiver.
+  move(600, 400);
   LoadChart();
   const skymap::TChartScale s = Scale();
   RAPixPerHour = s.RAPixPerHour;
