@@ -2,6 +2,8 @@
 // the real MariaDB (the hit in the station's own schema), the receiver on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "control/uZOKI.h"
 #include "database/uDatabase.h"
 #include "equipment/uMount.h"
@@ -23,26 +25,28 @@ class Retest : public StationRig {
   void SetUp() override {
     StationRig::SetUp();
     EnsureStationSchema();
+    stationDb_ = std::make_unique<AdminConnection>("zokiac7_zoki");
   }
   void TearDown() override {
-    for (int id : hits_) station_.exec("DELETE FROM hits WHERE hit_id = ?", {id});
-    for (int id : scans_) station_.exec("DELETE FROM scans WHERE scan_id = ?", {id});
+    for (int id : hits_) station().exec("DELETE FROM hits WHERE hit_id = ?", {id});
+    for (int id : scans_) station().exec("DELETE FROM scans WHERE scan_id = ?", {id});
+    stationDb_.reset();
     StationRig::TearDown();
   }
   // A hit recorded in the station's schema on a target of constellation 21 (Cetus).
   int storeHit(std::int64_t freq, double ra, double dec) {
-    const int target = station_.value("SELECT MIN(target_id) FROM targets WHERE const_id = 21").toInt();
-    station_.exec("INSERT INTO scans (target_id, grid_square, start_freq) VALUES (?, 'JN58td', ?)",
+    const int target = station().value("SELECT MIN(target_id) FROM targets WHERE const_id = 21").toInt();
+    station().exec("INSERT INTO scans (target_id, grid_square, start_freq) VALUES (?, 'JN58td', ?)",
                   {target, qlonglong(freq)});
-    scans_ << station_.value("SELECT LAST_INSERT_ID()").toInt();
-    station_.exec("INSERT INTO hits (scan_id, date_time, freq, declination, right_ascension, notes) "
+    scans_ << station().value("SELECT LAST_INSERT_ID()").toInt();
+    station().exec("INSERT INTO hits (scan_id, date_time, freq, declination, right_ascension, notes) "
                   "VALUES (?, '2026-06-20 22:00:00', ?, ?, ?, 'found')",
                   {scans_.back(), qlonglong(freq), dec, ra});
-    hits_ << station_.value("SELECT LAST_INSERT_ID()").toInt();
+    hits_ << station().value("SELECT LAST_INSERT_ID()").toInt();
     return hits_.back();
   }
   QVariant hitColumn(int id, const char* column) {
-    return station_.value(QString("SELECT %1 FROM hits WHERE hit_id = ?").arg(column), {id});
+    return station().value(QString("SELECT %1 FROM hits WHERE hit_id = ?").arg(column), {id});
   }
   void retestMode() { frmZOKI->ui->rgOpMode->click(ReTest); }
   void retest(int hitId) {
@@ -54,7 +58,9 @@ class Retest : public StationRig {
     return frmZOKI->ui->btnMakeFalse->isEnabled() && frmZOKI->ui->btnKeepOpen->isEnabled();
   }
 
-  AdminConnection station_{"zokiac7_zoki"};
+  // The station's own schema, made when it is missing (the test server may be new).
+  std::unique_ptr<AdminConnection> stationDb_;
+  AdminConnection& station() { return *stationDb_; }
   QList<int> hits_, scans_;
 };
 
@@ -99,7 +105,7 @@ TEST_F(Retest, AStoredHitPointsTheStationAtIt) {
             "SELECT * from constellations where const_id =21");
   EXPECT_EQ(frmDB->getConstellation().const_id, 21);
   EXPECT_EQ(frmDB->getTarget().target_id,
-            station_.value("SELECT MIN(target_id) FROM targets WHERE const_id = 21").toInt());
+            station().value("SELECT MIN(target_id) FROM targets WHERE const_id = 21").toInt());
   EXPECT_EQ(tuned(), freq);
   EXPECT_EQ(frmDB->ui->moRetestSQL->toPlainText(), TfrmZOKI::RetestHitSelection(id));
   EXPECT_EQ(frmDB->quRetest->AsInteger("hit_id"), id);
@@ -121,7 +127,7 @@ TEST_F(Retest, FalseAndKeepOpenWriteTheVerdictIntoTheHit) {
   retestMode();
   for (const VerdictCase& c : cases) {
     const int id = storeHit(1420405752, 1.5, -20.25);
-    station_.exec("UPDATE hits SET falsified = ? WHERE hit_id = ?", {!c.falsified, id});
+    station().exec("UPDATE hits SET falsified = ? WHERE hit_id = ?", {!c.falsified, id});
     retest(id);
     ASSERT_TRUE(closeButtonsEnabled());
     frmZOKI->ui->comboFalsified->setCurrentIndex(3);  // "Antenna Movement"
@@ -144,7 +150,7 @@ TEST_F(Retest, AnUnknownHitIsAFailureThatTouchesNothing) {
   const std::int64_t before = tuned();
   const float ra = frmSkyMap->StarRa();
 
-  retest(station_.value("SELECT MAX(hit_id) + 1000 FROM hits").toInt());
+  retest(station().value("SELECT MAX(hit_id) + 1000 FROM hits").toInt());
   EXPECT_EQ(dialogs.messages, QStringList{"HitSelect failure."});
   EXPECT_FALSE(closeButtonsEnabled());
   EXPECT_EQ(tuned(), before);

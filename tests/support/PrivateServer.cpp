@@ -1,5 +1,6 @@
 #include "tests/support/PrivateServer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -19,14 +20,21 @@ QString sourceDir() {
   return env.isEmpty() ? QStringLiteral(ZOKI_SOURCE_DIR_DEFAULT) : env;
 }
 
+// The state letter of a process or thread from its stat file ('R', 'S', 'T', 'Z', ...); 0 when
+// it is gone.
+char processState(const QString& statFile) {
+  QFile stat(statFile);
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  return close < 0 || close + 2 >= text.size() ? 0 : text[close + 2];
+}
+
 // Whether the process still runs (a zombie no longer counts: it is not our child to reap).
 bool running(pid_t pid) {
   if (::kill(pid, 0) != 0) return false;
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return false;
-  const QByteArray text = stat.readAll();
-  const qsizetype close = text.lastIndexOf(')');
-  return close < 0 || text.mid(close + 2, 1) != "Z";
+  const char state = processState(QStringLiteral("/proc/%1/stat").arg(pid));
+  return state != 0 && state != 'Z';
 }
 
 }  // namespace
@@ -89,7 +97,23 @@ void PrivateMariaDB::createStationDatabase(const QString& name) {
   QSqlDatabase::removeDatabase(connection);
 }
 
-void PrivateMariaDB::stop() { ::kill(pid_, SIGSTOP); }
+void PrivateMariaDB::stop() {
+  ::kill(pid_, SIGSTOP);
+  // The stop reaches each thread of the server when it is next scheduled: wait until all of them
+  // have stopped, or a request sent now might still be answered.
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 10000) {
+    bool allStopped = true;
+    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid_)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      if (processState(QStringLiteral("/proc/%1/task/%2/stat").arg(pid_).arg(task)) != 'T') allStopped = false;
+    }
+    if (allStopped) return;
+    QThread::msleep(5);
+  }
+  throw std::runtime_error("the private MariaDB did not stop");
+}
+
 void PrivateMariaDB::resume() { ::kill(pid_, SIGCONT); }
 
 }  // namespace zoki::test
