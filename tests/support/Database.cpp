@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "database/SqlText.h"
+#include "tests/support/Fixtures.h"
 
 namespace zoki::test {
 namespace {
@@ -16,11 +17,6 @@ std::atomic<int> g_counter{0};
 
 [[noreturn]] void fail(const QString& what, const QSqlError& e) {
   throw std::runtime_error((what + ": " + e.text()).toStdString());
-}
-
-QString sourceDir() {
-  const QString env = qEnvironmentVariable("ZOKI_SOURCE_DIR");
-  return env.isEmpty() ? QStringLiteral(ZOKI_SOURCE_DIR_DEFAULT) : env;
 }
 
 }  // namespace
@@ -35,8 +31,8 @@ TConnection TestServerLogin(const QString& database) {
   return c;
 }
 
-QString SchemaFile() { return sourceDir() + "/database/schema.sql"; }
-QString CatalogueFile() { return sourceDir() + "/database/catalogue.sql"; }
+QString SchemaFile() { return SourceDir() + "/database/schema.sql"; }
+QString CatalogueFile() { return SourceDir() + "/database/catalogue.sql"; }
 
 void RunSqlScript(QSqlDatabase& db, const QString& path) {
   QFile f(path);

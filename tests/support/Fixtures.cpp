@@ -9,6 +9,11 @@
 
 namespace zoki::test {
 
+QString SourceDir() {
+  const QString env = qEnvironmentVariable("ZOKI_SOURCE_DIR");
+  return env.isEmpty() ? QStringLiteral(ZOKI_SOURCE_DIR_DEFAULT) : env;
+}
+
 void ScriptedDialogs::ShowMessage(const QString& text) {
   messages << text;
   if (whileOpen) whileOpen();

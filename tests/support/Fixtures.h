@@ -16,6 +16,9 @@
 
 namespace zoki::test {
 
+// The source tree ($ZOKI_SOURCE_DIR, else the one this build came from).
+QString SourceDir();
+
 // Records every box and beep; questions are answered from a queue (mrOk when it is empty).
 class ScriptedDialogs : public IDialogs {
  public:
