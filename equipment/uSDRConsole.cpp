@@ -3,8 +3,8 @@
 #include <QActionGroup>
 #include <QEvent>
 
-#include "control/About/uAbout.h"
 #include "platform/Dialogs.h"
+#include "platform/FitTexts.h"
 #include "platform/Settings.h"
 #include "ui_uSDRConsole.h"
 
@@ -97,6 +97,10 @@ TfrmReceiver::TfrmReceiver(QWidget* parent)
   connect(ui->mnuHints, &QAction::triggered, this, &TfrmReceiver::mnuHintsClick);
   connect(ui->mnuAbout, &QAction::triggered, this, &TfrmReceiver::mnuAboutClick);
 
+  FitToTexts(ui->centralwidget);
+  setFixedSize(sizeHint());
+  // Below the main window, so that showing it never covers the picture that shows it.
+  move(40, 400);
   FormCreate();
 }
 
@@ -399,9 +403,7 @@ void TfrmReceiver::mnuHintsClick() {
 
 void TfrmReceiver::ShowHints(bool on) { hintsShown_ = on; }
 
-void TfrmReceiver::mnuAboutClick() {
-  if (frmAbout) frmAbout->ShowVersion();
-}
+void TfrmReceiver::mnuAboutClick() { emit aboutRequested(); }
 
 void TfrmReceiver::ComPortDeviceArrival(const QString& deviceName) {
   ShowMessage("here " + deviceName);
