@@ -24,7 +24,7 @@ import signal
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -79,30 +79,40 @@ def main():
         if journal:
             journal.write(text + "\n")
 
+    root_dir = os.path.abspath(a.dir)
+
+    # Every journal line is written before the server answers the command it belongs to, so a
+    # client that has its answer finds the line already there.
     class Handler(FTPHandler):
         def on_connect(self):
             note("connect")
 
-        def on_login(self, username):
+        def handle_auth_success(self, home, password, msg_login):
             note("login")
+            super().handle_auth_success(home, password, msg_login)
 
-        def on_login_failed(self, username, password):
+        def handle_auth_failed(self, msg, password):
             note("login failed")
+            super().handle_auth_failed(msg, password)
 
-        def on_file_received(self, file):
-            note("stored " + os.path.relpath(file, os.path.abspath(a.dir)))
+    class Journalled:
+        def close(self):
+            if not self._closed and self.file_obj is not None and self.receive:
+                kind = "stored " if self.transfer_finished else "incomplete "
+                note(kind + os.path.relpath(self.file_obj.name, root_dir))
+            super().close()
 
-        def on_incomplete_file_received(self, file):
-            note("incomplete " + os.path.relpath(file, os.path.abspath(a.dir)))
+    class DTP(Journalled, DTPHandler):
+        pass
+
+    class ThrottledDTP(Journalled, ThrottledDTPHandler):
+        read_limit = a.throttle
+        write_limit = a.throttle
 
     Handler.authorizer = authorizer
     Handler.banner = "zoki-ftp-server ready"
     Handler.auth_failed_timeout = a.login_delay
-    if a.throttle > 0:
-        class Throttled(ThrottledDTPHandler):
-            read_limit = a.throttle
-            write_limit = a.throttle
-        Handler.dtp_handler = Throttled
+    Handler.dtp_handler = ThrottledDTP if a.throttle > 0 else DTP
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
     server = FTPServer((a.host, a.port), Handler)
