@@ -19,10 +19,10 @@ class TfrmStatus : public zoki::TForm {
   explicit TfrmStatus(QWidget* parent = nullptr);
   ~TfrmStatus() override;
 
-  // The station's site as the report prints it (Dwingeloo, the Netherlands), independent of the
-  // mount window's site.
-  static constexpr double kSiteLatitude = 52.8118;
-  static constexpr double kSiteLongitude = 6.3961;
+  // The station's site as the report prints it (the Dwingeloo radio telescope, the Netherlands),
+  // independent of the mount window's site.
+  static constexpr double kSiteLatitude = 52.8124;
+  static constexpr double kSiteLongitude = 6.3964;
   // The files of a cycle in the status folder.
   static constexpr const char* kStatusFile = "status.jpg";  // a BMP all the same
   static constexpr const char* kSpecAnaFile = "specana.jpg";

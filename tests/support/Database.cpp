@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "database/SqlText.h"
-#include "tests/support/Fixtures.h"
 
 namespace zoki::test {
 namespace {
@@ -20,6 +19,11 @@ std::atomic<int> g_counter{0};
 }
 
 }  // namespace
+
+QString SourceDir() {
+  const QString env = qEnvironmentVariable("ZOKI_SOURCE_DIR");
+  return env.isEmpty() ? QStringLiteral(ZOKI_SOURCE_DIR_DEFAULT) : env;
+}
 
 TConnection TestServerLogin(const QString& database) {
   TConnection c;

@@ -5,14 +5,12 @@
 #include <sys/stat.h>
 
 #include "control/ZOKIApp.h"
+#include "platform/Application.h"
 #include "platform/Paths.h"
 
 namespace zoki::test {
 
-QString SourceDir() {
-  const QString env = qEnvironmentVariable("ZOKI_SOURCE_DIR");
-  return env.isEmpty() ? QStringLiteral(ZOKI_SOURCE_DIR_DEFAULT) : env;
-}
+void ManualClock::WaitForMessages(std::uint32_t) { ProcessMessages(); }
 
 void ScriptedDialogs::ShowMessage(const QString& text) {
   messages << text;

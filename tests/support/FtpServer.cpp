@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
-#include "tests/support/Fixtures.h"
+#include "tests/support/Database.h"
 
 namespace zoki::test {
 
