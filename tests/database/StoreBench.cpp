@@ -125,6 +125,8 @@ void BM_Connect(benchmark::State& state) {
   for (auto _ : state) {
     frmDB->conDB.Disconnect();
     frmDB->conDB.Connect();
+    // What the event loop does between two ticks (the hidden grids' resets are posted there).
+    QApplication::processEvents();
   }
   state.counters["heap_MB"] = HeapMB();
   state.counters["rows_held"] = RowsHeld();
@@ -141,6 +143,7 @@ void BM_ScanInsertClose(benchmark::State& state) {
     const std::int32_t id = frmDB->setScan(scan);
     frmDB->quScans->Tag = 3;
     frmDB->ScanPost(id);
+    QApplication::processEvents();
   }
   state.counters["heap_MB"] = HeapMB();
   state.counters["rows_held"] = RowsHeld();
@@ -328,11 +331,11 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
 BENCHMARK(BM_Connect)
     ->Arg(0)->Arg(10000)->Arg(100000)->Arg(1000000)
-    ->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true)
+    ->Iterations(100)->Repetitions(5)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanInsertClose)
     ->Arg(0)->Arg(10000)->Arg(100000)->Arg(1000000)
-    ->Iterations(200)->Repetitions(3)->ReportAggregatesOnly(true)
+    ->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConnectWithLargeHit)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenHitsGrid)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true)
