@@ -73,11 +73,18 @@ struct TfrmFileManager::TControls {
 TfrmFileManager::TfrmFileManager(QWidget* parent)
     : zoki::TForm(parent), ui(new Ui::TfrmFileManager), docZML(new TXMLDocument(this)) {
   ui->setupUi(this);
+  ui->sbFileManager->setPanels({50, 150, 50, 250, 50, 150});
+  ui->sbFileManager->setPanelText(0, QStringLiteral("Stat:"));
+  ui->sbFileManager->setPanelText(2, QStringLiteral("Hint:"));
+  ui->sbFileManager->setPanelText(4, QStringLiteral("Event"));
   FControls = std::make_unique<TControls>(this);
   SetFields(TFileManagerFields{});
 
   docZML->SetAutoSave(true);
   connect(docZML, &TXMLDocument::AfterNodeChange, this, &TfrmFileManager::docZMLAfterNodeChange);
+  connect(docZML, &TXMLDocument::CharactersDropped, this, [this](const QString& where) {
+    if (!FDropped.contains(where)) FDropped << where;
+  });
   connect(ui->rgKind, &TRadioGroup::itemClicked, this, &TfrmFileManager::rgKindClick);
   connect(ui->neFrequency, &TInt64Edit::valueChanged, this, &TfrmFileManager::neFrequencyValueChanged);
   ui->moZML->installEventFilter(this);
@@ -163,9 +170,15 @@ void TfrmFileManager::store(Steps steps) {
 }
 
 void TfrmFileManager::endBatch() {
-  if (--FBatch == 0 && FMemoStale) {
+  if (--FBatch > 0) return;
+  if (FMemoStale) {
     FMemoStale = false;
     showFormatted();
+  }
+  // A station document cannot carry control characters; the operator learns which values lost some.
+  if (!FDropped.isEmpty()) {
+    setPanelText(5, QStringLiteral("Control characters dropped from ") + FDropped.join(QStringLiteral(", ")));
+    FDropped.clear();
   }
 }
 
@@ -365,6 +378,9 @@ void TfrmFileManager::setAmplitude(float v) { ui->neAmplitude->setValue(v); }
 void TfrmFileManager::setAmbiant(float v) { ui->neAmbiant->setValue(v); }
 void TfrmFileManager::setBandWidth(std::int32_t v) { ui->neReceiverBandwidth->setValue(v); }
 void TfrmFileManager::setBPFInSystem(bool v) { ui->ckBPFInSys->setChecked(v); }
+
+QString TfrmFileManager::panelText(int i) const { return ui->sbFileManager->panelText(i); }
+void TfrmFileManager::setPanelText(int i, const QString& text) { ui->sbFileManager->setPanelText(i, text); }
 
 QString TfrmFileManager::getSysOpName() const { return ui->edSysOpName->text(); }
 QString TfrmFileManager::getObserversNames() const { return ui->edObserverNames->text(); }

@@ -6,6 +6,7 @@
 // FileManagerFields.h; this window copies that record to and from its controls.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -123,6 +124,10 @@ class TfrmFileManager : public zoki::TForm {
   QString ZMLFileName() const { return FZMLFileName; }
   void setZMLFileName(const QString& v) { FZMLFileName = v; }
 
+  // The status bar's panels: 1 status, 3 hint, 5 events (0, 2 and 4 are their captions).
+  QString panelText(int i) const;
+  void setPanelText(int i, const QString& text);
+
   // ---- Read by the status report
   QString getSysOpName() const;
   QString getObserversNames() const;
@@ -148,6 +153,7 @@ class TfrmFileManager : public zoki::TForm {
   std::unique_ptr<TControls> FControls;
   QString FShownFiles[3];  // the file names the document named, as filled (ZML, JPG, WAV)
 
+  QStringList FDropped;       // values that lost characters a document cannot carry, during a batch
   int FBatch = 0;             // > 0 while a fill or a store runs
   bool FMemoStale = false;    // a node changed during the batch
 };

@@ -52,6 +52,10 @@ class SignalCount {
   int count_ = 0;
 };
 
+// Whether a strict XML 1.0 parser (libxml2's xmllint) takes the bytes as a well-formed document;
+// `why` gets its complaint.
+bool WellFormed(const QByteArray& bytes, QString* why = nullptr);
+
 // Runs a program and returns its standard output; fails the test when it exits non-zero.
 QByteArray RunTool(const QString& program, const QStringList& args, int* exitCode = nullptr);
 

@@ -76,6 +76,22 @@ TEST_F(FileManager, PushesReachTheDocumentOnlyThroughGetZML) {
   EXPECT_EQ(fm.GetZML(), text);  // a second call in a row gives the same text
 }
 
+// A target name from the database or a pasted note may hold control characters, which a station
+// document cannot carry: they are dropped at the store, the event panel names the values, and the
+// text handed out stays well-formed for any XML 1.0 parser.
+TEST_F(FileManager, ControlCharactersAreDroppedAtTheStoreWithANotice) {
+  fm.setTarget(QStringLiteral("Tau\x01 Ceti"));
+  fm.ui->edTargetNote->setText(QStringLiteral("seen\x1F twice"));
+  fm.ui->edSysOpName->setText(QStringLiteral("tab\tkept"));
+  const QByteArray text = fm.GetZML();
+  QString why;
+  EXPECT_TRUE(WellFormed(text, &why)) << why.toStdString();
+  EXPECT_EQ(attr("TitleBlock/Target", "TargetName"), "Tau Ceti");
+  EXPECT_EQ(attr("TitleBlock/Target", "Note"), "seen twice");
+  EXPECT_EQ(GetZOKI_Station(*fm.docZML)->Get_TitleBlock()->Get_Personel()->Get_SysOp(), "tab\tkept");
+  EXPECT_EQ(fm.panelText(5), "Control characters dropped from TargetName, Note");
+}
+
 TEST_F(FileManager, GetZMLGivesTheWholeDocumentAsAnsiTextThatParsesBack) {
   fm.ui->edObserverNames->setText(QString::fromUtf8("Zo\u00eb, \u00c5sa"));
   const QByteArray text = fm.GetZML();
