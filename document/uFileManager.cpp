@@ -82,21 +82,19 @@ TfrmFileManager::TfrmFileManager(QWidget* parent)
 
   docZML->SetAutoSave(true);
   connect(docZML, &TXMLDocument::AfterNodeChange, this, &TfrmFileManager::docZMLAfterNodeChange);
+  connect(docZML, &TXMLDocument::AfterOpen, this, &TfrmFileManager::docZMLAfterOpen);
+  connect(docZML, &TXMLDocument::BeforeClose, this, &TfrmFileManager::docZMLBeforeClose);
+  connect(docZML, &TXMLDocument::AfterClose, this, &TfrmFileManager::docZMLAfterClose);
   connect(docZML, &TXMLDocument::CharactersDropped, this, [this](const QString& where) {
     if (!FDropped.contains(where)) FDropped << where;
   });
   connect(ui->rgKind, &TRadioGroup::itemClicked, this, &TfrmFileManager::rgKindClick);
   connect(ui->neFrequency, &TInt64Edit::valueChanged, this, &TfrmFileManager::neFrequencyValueChanged);
   ui->moZML->installEventFilter(this);
+  connectFileControls();
+  move(40, 312);  // the built-in position
 
-  hide();
-  InUse = false;
-  // The window is created even when its document cannot be loaded; the error is shown.
-  try {
-    LoadDefaultZML();
-  } catch (...) {
-    ShowCurrentException();
-  }
+  FormCreate();
 }
 
 TfrmFileManager::~TfrmFileManager() {
@@ -113,7 +111,11 @@ void TfrmFileManager::Bind() {
 }
 
 bool TfrmFileManager::LoadDefaultZML() {
+  ui->btnZMLSave->setEnabled(false);
+  ui->mnuSaveZML->setEnabled(false);
+  ui->btnZMLSaveAs->setEnabled(false);
   docZML->LoadFromStream(ReadWholeFile(QStringLiteral(":/GeneratedZML")));
+  setPanelText(1, docZML->Active() ? QStringLiteral("ZML is Active") : QStringLiteral("ZML NOT Active"));
   Bind();
   store([&] {
     const auto files = TitleBlockNode->Get_Files();
@@ -123,6 +125,9 @@ bool TfrmFileManager::LoadDefaultZML() {
   });
   Fill();
   showFormatted();
+  ui->btnZMLSave->setEnabled(false);
+  ui->mnuSaveZML->setEnabled(false);
+  ui->btnZMLSaveAs->setEnabled(true);
   FZMLFileName.clear();
   return docZML->Active();
 }
@@ -337,6 +342,12 @@ void TfrmFileManager::rgMountTypeClick() {
 }
 
 void TfrmFileManager::Test1Click() { GetZML(); }
+
+void TfrmFileManager::showFileName(int which, const QString& path) {
+  QLineEdit* edits[] = {ui->edZMLFileName, ui->edJPGFileName, ui->edWAVFileName};
+  FShownFiles[which] = path;
+  edits[which]->setText(shortName(path));
+}
 
 // ---- Write-only properties
 

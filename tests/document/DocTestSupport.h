@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include "document/XMLDoc.h"
+#include "tests/support/Fixtures.h"  // readable failure output for texts
 
 namespace zoki::test {
 
@@ -60,6 +61,3 @@ bool WellFormed(const QByteArray& bytes, QString* why = nullptr);
 QByteArray RunTool(const QString& program, const QStringList& args, int* exitCode = nullptr);
 
 }  // namespace zoki::test
-
-// Readable failure output for texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

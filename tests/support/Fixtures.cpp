@@ -36,6 +36,12 @@ QString ScriptedDialogs::SaveFileName(const QString& t, const QString& f, const 
   return OpenFileName(t, f, x);
 }
 
+bool ScriptedDialogs::PrintDialog() {
+  ++printDialogs;
+  if (whileOpen) whileOpen();
+  return printConfirmed;
+}
+
 void StationTest::SetUp() {
   ASSERT_TRUE(config_.isValid());
   ASSERT_TRUE(data_.isValid());

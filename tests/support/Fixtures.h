@@ -24,6 +24,8 @@ class ScriptedDialogs : public IDialogs {
   int beeps = 0;
   std::deque<int> answers;
   std::deque<QString> fileNames;
+  int printDialogs = 0;
+  bool printConfirmed = true;  // the answer of the print dialog
   // Runs while a box is "open", as a modal loop would let timers run.
   std::function<void()> whileOpen;
 
@@ -33,6 +35,7 @@ class ScriptedDialogs : public IDialogs {
   void MessageBeep() override { ++beeps; }
   QString OpenFileName(const QString&, const QString&, const QString&) override;
   QString SaveFileName(const QString&, const QString&, const QString&) override;
+  bool PrintDialog() override;
 };
 
 class RecordingSounds : public ISounds {
