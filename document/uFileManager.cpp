@@ -317,6 +317,7 @@ void TfrmFileManager::showFormatted() {
 }
 
 bool TfrmFileManager::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip && !ui->mnuShowHints->isChecked()) return true;
   if (watched == ui->moZML && event->type() == QEvent::FocusIn) moZMLEnter();
   return zoki::TForm::eventFilter(watched, event);
 }

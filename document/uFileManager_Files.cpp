@@ -131,6 +131,9 @@ void TfrmFileManager::connectFileControls() {
   on(ui->mnuAbout, &QAction::triggered, &TfrmFileManager::mnuAboutClick);
   on(ui->Test1, &QAction::triggered, &TfrmFileManager::Test1Click);
   ui->mnuShowHints->setToolTip(QStringLiteral("turn on/off all hints"));
+  // The page control's hints follow "Show Hints": their tooltips are held back while it is off.
+  ui->pcFileManager->installEventFilter(this);
+  for (QWidget* w : ui->pcFileManager->findChildren<QWidget*>()) w->installEventFilter(this);
   ui->mnuShowHints->setStatusTip(QStringLiteral("turn on/off all hints"));
   setMenuEnabled(ui->mnuWAVFile, false);
   setMenuEnabled(ui->mnuJPGFile, false);
@@ -576,11 +579,6 @@ void TfrmFileManager::FilePrintItemClick() {
 void TfrmFileManager::mnuShowHintsClick() {
   const bool on = !ui->mnuShowHints->isChecked();
   ui->mnuShowHints->setChecked(on);
-  // The page control's hints follow the item: a control's tooltip shows only while it is on.
-  for (QWidget* w : ui->pcFileManager->findChildren<QWidget*>()) {
-    const QString hint = w->property("zokiHint").toString();
-    if (!hint.isEmpty()) w->setToolTip(on ? hint.section(QLatin1Char('|'), 0, 0) : QString());
-  }
   ui->LblHints->setText(on ? QStringLiteral("Hints On") : QStringLiteral("Hints Off"));
 }
 

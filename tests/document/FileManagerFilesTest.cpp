@@ -7,7 +7,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QApplication>
 #include <QGroupBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -289,6 +292,7 @@ TEST_F(FileManagerFiles, DefaultQuestionCloseAndInactiveSaves) {
 
   fm->mnuCloseFileClick();
   EXPECT_FALSE(fm->DocumentActive());
+  EXPECT_EQ(panel(1), "Doc about to close");
   EXPECT_EQ(fm->ZMLFileName(), "No File");
   EXPECT_FALSE(fm->ui->ledZMLOpen->active());
   EXPECT_FALSE(fm->ui->gbJPGFile->isEnabled());
@@ -591,10 +595,41 @@ TEST_F(FileManagerJpg, CancelAndUnreadableFilesWriteNothing) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Menus
+// Dialogs, menus, hints
 
-TEST_F(FileManagerFiles, MenuItems) {
+TEST_F(FileManagerFiles, EachFileDialogWithItsTitleFolderAndFilter) {
   start();
+  const QString xml = QStringLiteral("XML Files (*.xml);;ZML Files (*.zml)");
+  const QString wav = QStringLiteral("Wav Files (*.wav)");
+  const struct {
+    void (TfrmFileManager::*handler)();
+    QStringList dialog;
+  } cases[] = {
+      {&TfrmFileManager::btnOpenZMLFileClick, {"Open", "ZML File To Open", QDir::homePath(), xml}},
+      {&TfrmFileManager::btnZMLSaveAsClick, {"Save", "", "", xml}},
+      {&TfrmFileManager::btnWaveFileOpenClick, {"Open", "WAV File to modify", "", wav}},
+      {&TfrmFileManager::btnSaveAsWAVClick, {"Save", "", "", wav}},
+      {&TfrmFileManager::btnJPGFileOpenClick, {"Open", "JPG FIle to Open", qEnvironmentVariable("ZOKI_DATA_DIR"), "JPG Files (*.jpg)"}},
+      // The pattern, not the text's capitals, decides which files are listed.
+      {&TfrmFileManager::btnSaveAsJPGClick, {"Save", "", "", "JPG Files (*.JPG) (*.jpg)"}},
+  };
+  for (const auto& c : cases) {
+    dialogs.fileDialogs.clear();
+    run(c.handler);  // cancelled: nothing else happens
+    EXPECT_EQ(dialogs.fileDialogs, QList<QStringList>{c.dialog});
+  }
+  EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+}
+
+TEST_F(FileManagerFiles, MenusHintsAndAbout) {
+  start();
+  fm->FormActivate();
+  SetHint(fm->ui->btnOpenZMLFile, QStringLiteral("Open|Opens a station document"));
+  ApplicationHintFromWidget(fm->ui->btnOpenZMLFile, true);
+  EXPECT_EQ(panel(3), "Opens a station document");
+  ApplicationHintFromWidget(fm->ui->btnOpenZMLFile, false);
+  EXPECT_EQ(panel(3), "");
+
   int abouts = 0;
   QObject::connect(fm.get(), &TForm::aboutRequested, [&] { ++abouts; });
   fm->ui->mnuAbout->trigger();
@@ -608,16 +643,27 @@ TEST_F(FileManagerFiles, MenuItems) {
   fm->ui->mnuPrint->trigger();
   EXPECT_EQ(dialogs.messages, QStringList{"This function not implemented yet."});
 
+  // The tooltip the button shows when the mouse rests on it.
+  auto tooltipShown = [&] {
+    QToolTip::showText(fm->ui->btnOpenZMLFile->mapToGlobal(QPoint(5, 5)), QStringLiteral("-"), fm->ui->btnOpenZMLFile);
+    QHelpEvent rest(QEvent::ToolTip, QPoint(5, 5), fm->ui->btnOpenZMLFile->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(fm->ui->btnOpenZMLFile, &rest);
+    return QToolTip::text();
+  };
+  fm->show();
+  EXPECT_EQ(tooltipShown(), "-") << "hints start off: the button's tooltip does not replace what is shown";
   fm->ui->mnuShowHints->trigger();
   EXPECT_TRUE(fm->ui->mnuShowHints->isChecked());
   EXPECT_EQ(fm->ui->LblHints->text(), "Hints On");
+  EXPECT_EQ(tooltipShown(), "Open");
   fm->ui->mnuShowHints->trigger();
   EXPECT_EQ(fm->ui->LblHints->text(), "Hints Off");
+  EXPECT_EQ(tooltipShown(), "-");
+  QToolTip::hideText();
 
   fm->ui->btnClearLog->click();
   EXPECT_TRUE(fm->ui->moLog->toPlainText().isEmpty());
 
-  fm->show();
   fm->ui->mnuFileExitItem->trigger();
   EXPECT_TRUE(fm->isHidden());
   EXPECT_FALSE(fm->DocumentActive()) << "closing makes the document inactive";
