@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <stdexcept>
@@ -92,7 +93,9 @@ TfrmFileManager::TfrmFileManager(QWidget* parent)
   connect(ui->neFrequency, &TInt64Edit::valueChanged, this, &TfrmFileManager::neFrequencyValueChanged);
   ui->moZML->installEventFilter(this);
   connectFileControls();
-  move(40, 312);  // the built-in position
+  // The built-in position, and a client area of 768 by 611 pixels below the menu.
+  move(40, 312);
+  resize(768, 611 + menuBar()->sizeHint().height());
 
   FormCreate();
 }
