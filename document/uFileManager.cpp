@@ -15,6 +15,7 @@
 #include "document/FileManagerControls.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/FitTexts.h"
 #include "ui_uFileManager.h"
 
 using namespace zoki;
@@ -93,9 +94,10 @@ TfrmFileManager::TfrmFileManager(QWidget* parent)
   connect(ui->neFrequency, &TInt64Edit::valueChanged, this, &TfrmFileManager::neFrequencyValueChanged);
   ui->moZML->installEventFilter(this);
   connectFileControls();
-  // The built-in position, and a client area of 768 by 611 pixels below the menu.
+  // The built-in position, and a client area of 768 by 611 pixels below the menu, grown by what
+  // the texts in the fonts found need.
   move(40, 312);
-  resize(768, 611 + menuBar()->sizeHint().height());
+  resize(QSize(768, 611 + menuBar()->sizeHint().height()) + FitToTexts(ui->centralwidget));
 
   FormCreate();
 }

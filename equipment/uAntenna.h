@@ -10,7 +10,8 @@ class TfrmAntenna : public zoki::TForm {
  public:
   explicit TfrmAntenna(QWidget* parent = nullptr);
   // Whether the motors are ready.
-  bool Ready() const { return false; }
+  bool Ready() const { return FReady; }
+  void SetReady(bool value) { FReady = value; }
   // Turns the mode switch to "Sim" (true) or "Off" (false); the antenna simulates only once the
   // operator clicks that switch.
   void setSimulation(bool value) { FSwitch = value ? antSim : antOff; }
@@ -25,6 +26,7 @@ class TfrmAntenna : public zoki::TForm {
   void SetElYellow(double el) { FElYellow = el; }
 
  private:
+  bool FReady = false;
   TAntMode FSwitch = antOff;
   bool FFilter = false;
   double FAzYellow = 0;

@@ -30,6 +30,9 @@ class TLed : public QWidget {
   void setCaption(const QString& c);
   QColor colorOn() const { return colorOn_; }
   void setColorOn(const QColor& c);
+  // The colour of the dark lamp; unset, a darker shade of the on colour.
+  QColor colorOff() const { return colorOff_; }
+  void setColorOff(const QColor& c);
   QSize sizeHint() const override;
 
  signals:
@@ -43,6 +46,7 @@ class TLed : public QWidget {
   bool active_ = false;
   QString caption_;
   QColor colorOn_ = Qt::green;
+  QColor colorOff_;
 };
 
 // A lamp of several independently lit states, lit one at a time; clicking it reports the mouse
@@ -156,7 +160,8 @@ class TRadioGroup : public QGroupBox {
   QVector<QRadioButton*> buttons_;
 };
 
-// A status bar of fixed-width panels, each holding one text; the last panel takes the rest.
+// A status bar of fixed-width panels, each holding one text; the last panel takes the rest. A
+// panel is never narrower than its designed width, and widens to show a longer text whole.
 class TStatusBar : public QWidget {
   Q_OBJECT
  public:
@@ -165,9 +170,13 @@ class TStatusBar : public QWidget {
   int panelCount() const { return int(labels_.size()); }
   QString panelText(int i) const;
   void setPanelText(int i, const QString& text);
+  // Widens a panel's designed width so each of these texts shows whole in it.
+  void reservePanel(int i, const QStringList& texts);
 
  private:
+  void fitPanel(int i);
   QVector<QLabel*> labels_;
+  QVector<int> widths_;
 };
 
 // A picture that works as a button: it reports the mouse entering, leaving and clicking it.
@@ -187,15 +196,28 @@ class TImage : public QLabel {
   void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
-// A two-position switch (rocker or toggle).
+// A two-position switch (rocker or toggle): horizontal, on to the right, unless made vertical
+// (on at the top). A vertical switch may show a text at each position and take the colour of the
+// position it stands in.
 class TSwitch : public QAbstractButton {
   Q_OBJECT
  public:
   explicit TSwitch(QWidget* parent = nullptr);
-  QSize sizeHint() const override { return {40, 20}; }
+  void setVertical(const QString& onText, const QString& offText, const QColor& onColor,
+                   const QColor& offColor);
+  bool vertical() const { return vertical_; }
+  QString onText() const { return onText_; }
+  QString offText() const { return offText_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
+
+ private:
+  bool vertical_ = false;
+  QString onText_, offText_;
+  QColor onColor_ = QColor(Qt::green).darker(120), offColor_ = QColor(0xC0, 0xC0, 0xC0);
 };
 
 }  // namespace zoki
