@@ -138,6 +138,8 @@ void TfrmFileManager::connectFileControls() {
   setMenuEnabled(ui->mnuWAVFile, false);
   setMenuEnabled(ui->mnuJPGFile, false);
 
+  // The hint state stands beside the tabs.
+  ui->pcFileManager->setCornerWidget(ui->LblHints, Qt::TopRightCorner);
   ui->sbFileManager->setPanels({50, 150, 50, 250, 50, 150});
   ui->sbFileManager->setPanelText(0, QStringLiteral("Stat:"));
   ui->sbFileManager->setPanelText(2, QStringLiteral("Hint:"));
