@@ -33,6 +33,12 @@ void CreateWindows() {
   create(frmReceiver);
   create(frmAntenna);
   create(frmMount);
+  // Lower windows tell the windows above them through signals, never by calling up.
+  for (zoki::TForm* w : std::initializer_list<zoki::TForm*>{frmFileManager, frmSkyMap, frmStatus, frmDB,
+                                                           frmReceiver, frmAntenna, frmMount}) {
+    QObject::connect(w, &zoki::TForm::aboutRequested, frmAbout, [] { frmAbout->ShowVersion(); });
+  }
+  QObject::connect(frmDB, &TfrmDB::pingFailed, frmZOKI, [] { frmZOKI->DatabasePingFailed(); });
   frmZOKI->StartRefresh();
 }
 

@@ -95,6 +95,8 @@ class TfrmZOKI : public QMainWindow {
   // ---- Database choice and simulation
   void btndBConnectClick();
   void btnDBDisconnectClick();
+  // The database window's ping failed: "Ping Fail" and back to Off.
+  void DatabasePingFailed();
   void setSimulation(bool value);
   void cbSimulationClick();
   void swSimulationClick();

@@ -35,6 +35,11 @@ void TfrmZOKI::btndBConnectClick() {
   }
 }
 
+void TfrmZOKI::DatabasePingFailed() {
+  setPanelText(5, "Ping Fail");
+  setState(EnterOff);
+}
+
 void TfrmZOKI::btnDBDisconnectClick() { frmDB->conDB.Disconnect(); }
 
 void TfrmZOKI::setSimulation(bool value) {

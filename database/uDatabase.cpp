@@ -2,9 +2,9 @@
 
 #include <QPlainTextEdit>
 
-#include "control/uZOKI.h"
 #include "database/SqlText.h"
 #include "equipment/uMount.h"
+#include "equipment/uSDRConsole.h"
 #include "model/uTime.h"
 #include "platform/Ansi.h"
 #include "platform/Dialogs.h"
@@ -137,10 +137,7 @@ void TfrmDB::tmrPingTimer() {
     conDB.Ping();
   } catch (const std::exception&) {
     // The connection still counts as open, so the next tick pings again.
-    if (frmZOKI) {
-      frmZOKI->setPanelText(5, "Ping Fail");
-      frmZOKI->setState(EnterOff);
-    }
+    emit pingFailed();
   }
 }
 
@@ -299,7 +296,7 @@ void TfrmDB::ScanPost(std::int32_t scan_id) {
     throw EDatabaseError("quScans: Cannot perform this operation on a closed dataset");
   }
   const TDateTime end = GetCurrentUTC();
-  const std::int64_t endFreq = frmZOKI ? frmZOKI->getFrequencyReceiver() : 0;
+  const std::int64_t endFreq = frmReceiver ? frmReceiver->GetReceiverFrequency() : 0;
   // Only a row that is still open is closed: a second post of the same scan changes nothing,
   // and no other row is touched whatever the grid shows.
   const int changed = conDB.ExecSQL(

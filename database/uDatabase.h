@@ -40,6 +40,12 @@ class TfrmDB : public zoki::TForm {
   // The connect time-out when the settings name none.
   static constexpr int kDefaultConnectTimeout = 300;
 
+ signals:
+  // A ping of the open connection failed; start-up connects it to the scan control.
+  void pingFailed();
+
+ public:
+
   // ---- Components (other windows use some of them directly)
   std::unique_ptr<Ui::TfrmDB> ui;
   zoki::TMyConnection conDB;

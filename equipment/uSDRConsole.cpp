@@ -3,7 +3,6 @@
 #include <QActionGroup>
 #include <QEvent>
 
-#include "control/About/uAbout.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "ui_uSDRConsole.h"
@@ -399,9 +398,7 @@ void TfrmReceiver::mnuHintsClick() {
 
 void TfrmReceiver::ShowHints(bool on) { hintsShown_ = on; }
 
-void TfrmReceiver::mnuAboutClick() {
-  if (frmAbout) frmAbout->ShowVersion();
-}
+void TfrmReceiver::mnuAboutClick() { emit aboutRequested(); }
 
 void TfrmReceiver::ComPortDeviceArrival(const QString& deviceName) {
   ShowMessage("here " + deviceName);

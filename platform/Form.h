@@ -15,6 +15,10 @@ class TForm : public QMainWindow {
   // leaves the button.
   bool InUse = false;
 
+ signals:
+  // The window's "About" entry was chosen; start-up connects it to the about box.
+  void aboutRequested();
+
  protected:
   // The window's close-time work; runs on every close, also of a hidden window.
   virtual void FormClose() {}

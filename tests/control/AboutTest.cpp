@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "control/About/uAbout.h"
+#include "equipment/uSDRConsole.h"
 #include "tests/support/Fixtures.h"
 #include "ui_uAbout.h"
+#include "ui_uSDRConsole.h"
 
 using namespace zoki;
 
@@ -62,6 +64,13 @@ TEST_F(About, OnlyFileVersionAndProductName) {
   }
   frmAbout->OKButtonClick();
   EXPECT_FALSE(frmAbout->isVisible());
+}
+
+TEST_F(About, TheReceiversAboutEntryShowsTheBox) {
+  ASSERT_FALSE(frmAbout->isVisible());
+  frmReceiver->ui->mnuAbout->trigger();
+  EXPECT_TRUE(frmAbout->isVisible());
+  EXPECT_FALSE(lines().isEmpty());
 }
 
 }  // namespace
