@@ -26,19 +26,20 @@ class TfrmMount : public zoki::TForm {
   // The mount type in use.
   TMount Mount = mtAzEl;
   // The forbidden azimuth zone's edges (AzStart is the upper edge) and the elevation limits.
-  float getAzStart() const { return 185; }
-  float getAzStop() const { return 175; }
-  float getElStart() const { return 0; }
-  float getElStop() const { return 90; }
+  float getAzStart() const { return FAzStart; }
+  float getAzStop() const { return FAzStop; }
+  float getElStart() const { return FElStart; }
+  float getElStop() const { return FElStop; }
+  float FAzStart = 185, FAzStop = 175, FElStart = 0, FElStop = 90;
   double getAzBlack() const { return FAzimuth; }
   double getElBlack() const { return FElevation; }
   // Half-power beam width in degrees.
   float getHPBW() { return 0; }
   // Whether an azimuth lies in the forbidden zone; Dif is how far it lies from the nearer edge.
   bool InZone(int TestValue, int& Dif) const {
-    Dif = 0;
-    (void)TestValue;
-    return false;
+    const int c = int(FAzStart + FAzStop) / 2, h = int(FAzStart - FAzStop) / 2;
+    Dif = TestValue - c;
+    return c - h <= TestValue && TestValue <= c + h;
   }
   // Whether a target clicked on the sky map waits to be taken into the antenna's targets.
   bool getNewAntennaAzElAvailable() { return false; }
