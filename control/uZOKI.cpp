@@ -19,6 +19,7 @@
 #include "model/uTime.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/FitTexts.h"
 #include "platform/Form.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
@@ -116,6 +117,8 @@ TfrmZOKI::TfrmZOKI(QWidget* parent)
   ui->sbZOKI->setPanelText(6, "Scan:");
   ui->sbZOKI->setPanelText(8, "Hit");
   ui->sbZOKI->setPanelText(10, "ZOKI Data:");
+  ui->sbZOKI->reservePanel(5, {"Fail DelFiles. SpecAna off line?", "Fail getBin. SpecAna off line?",
+                               "Wait:Stuffing ZML to SpedAna", "Waiting for dB OR SpecAna "});
 
   struct Module {
     TImage* image;
@@ -155,6 +158,8 @@ TfrmZOKI::TfrmZOKI(QWidget* parent)
   connect(ui->btnReset, &QPushButton::clicked, this, &TfrmZOKI::btnResetClick);
   connect(ui->btnTagFile, &QPushButton::clicked, this, &TfrmZOKI::btnTagFileClick);
 
+  FitToTexts(ui->centralwidget);
+  setFixedSize(sizeHint());
   FormCreate();
 }
 

@@ -8,6 +8,7 @@
 #include "model/uTime.h"
 #include "platform/Ansi.h"
 #include "platform/Dialogs.h"
+#include "platform/FitTexts.h"
 #include "platform/Settings.h"
 #include "ui_uDatabase.h"
 
@@ -97,6 +98,8 @@ TfrmDB::TfrmDB(QWidget* parent)
   connect(tmrPing, &QTimer::timeout, this, &TfrmDB::tmrPingTimer);
   tmrPing->start();
 
+  zoki::FitToTexts(ui->centralwidget);
+  setFixedSize(sizeHint());
   FormCreate();
 }
 

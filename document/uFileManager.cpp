@@ -14,6 +14,7 @@
 #include "document/FileManagerControls.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/FitTexts.h"
 #include "ui_uFileManager.h"
 
 using namespace zoki;
@@ -81,6 +82,7 @@ TfrmFileManager::TfrmFileManager(QWidget* parent)
   connect(ui->rgKind, &TRadioGroup::itemClicked, this, &TfrmFileManager::rgKindClick);
   connect(ui->neFrequency, &TInt64Edit::valueChanged, this, &TfrmFileManager::neFrequencyValueChanged);
   ui->moZML->installEventFilter(this);
+  resize(size() + FitToTexts(ui->centralwidget));
 
   hide();
   InUse = false;

@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include "platform/Dialogs.h"
+#include "platform/FitTexts.h"
 #include "platform/Settings.h"
 #include "ui_uSDRConsole.h"
 
@@ -96,6 +97,10 @@ TfrmReceiver::TfrmReceiver(QWidget* parent)
   connect(ui->mnuHints, &QAction::triggered, this, &TfrmReceiver::mnuHintsClick);
   connect(ui->mnuAbout, &QAction::triggered, this, &TfrmReceiver::mnuAboutClick);
 
+  FitToTexts(ui->centralwidget);
+  setFixedSize(sizeHint());
+  // Below the main window, so that showing it never covers the picture that shows it.
+  move(40, 400);
   FormCreate();
 }
 

@@ -226,15 +226,34 @@ TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {
 void TStatusBar::setPanels(const QVector<int>& widths) {
   qDeleteAll(labels_);
   labels_.clear();
+  widths_ = widths;
   for (int i = 0; i < widths.size(); ++i) {
     auto* lab = new QLabel(this);
     lab->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lab->setTextFormat(Qt::PlainText);
-    if (i + 1 < widths.size()) lab->setFixedWidth(widths[i]);
-    lab->setMinimumWidth(widths[i]);
     layout()->addWidget(lab);
     labels_ << lab;
+    fitPanel(i);
   }
+}
+
+void TStatusBar::reservePanel(int i, const QStringList& texts) {
+  if (i < 0 || i >= labels_.size()) return;
+  QLabel* lab = labels_[i];
+  const QString shown = lab->text();
+  for (const QString& t : texts) {
+    lab->setText(t);
+    widths_[i] = qMax(widths_[i], lab->sizeHint().width());
+  }
+  lab->setText(shown);
+  fitPanel(i);
+}
+
+void TStatusBar::fitPanel(int i) {
+  QLabel* lab = labels_[i];
+  const int width = qMax(widths_[i], lab->text().isEmpty() ? 0 : lab->sizeHint().width());
+  if (i + 1 < labels_.size()) lab->setFixedWidth(width);
+  lab->setMinimumWidth(width);
 }
 
 QString TStatusBar::panelText(int i) const {
@@ -242,7 +261,9 @@ QString TStatusBar::panelText(int i) const {
 }
 
 void TStatusBar::setPanelText(int i, const QString& text) {
-  if (i >= 0 && i < labels_.size()) labels_[i]->setText(text);
+  if (i < 0 || i >= labels_.size()) return;
+  labels_[i]->setText(text);
+  fitPanel(i);
 }
 
 // ---- TImage

@@ -161,7 +161,8 @@ class TRadioGroup : public QGroupBox {
   QVector<QRadioButton*> buttons_;
 };
 
-// A status bar of fixed-width panels, each holding one text; the last panel takes the rest.
+// A status bar of fixed-width panels, each holding one text; the last panel takes the rest. A
+// panel is never narrower than its designed width, and widens to show a longer text whole.
 class TStatusBar : public QWidget {
   Q_OBJECT
  public:
@@ -170,9 +171,13 @@ class TStatusBar : public QWidget {
   int panelCount() const { return int(labels_.size()); }
   QString panelText(int i) const;
   void setPanelText(int i, const QString& text);
+  // Widens a panel's designed width so each of these texts shows whole in it.
+  void reservePanel(int i, const QStringList& texts);
 
  private:
+  void fitPanel(int i);
   QVector<QLabel*> labels_;
+  QVector<int> widths_;
 };
 
 // A picture that works as a button: it reports the mouse entering, leaving and clicking it.

@@ -1,0 +1,59 @@
+// Every text the operator reads in a window fits its control with the platform's default font.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "control/About/uAbout.h"
+#include "control/uZOKI.h"
+#include "database/uDatabase.h"
+#include "document/uFileManager.h"
+#include "equipment/uAntenna.h"
+#include "equipment/uMount.h"
+#include "equipment/uSDRConsole.h"
+#include "equipment/uSkyMap.h"
+#include "status/uStatus.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/TextFit.h"
+
+namespace {
+
+class TextsFit : public zoki::test::WindowsTest {};
+
+TEST_F(TextsFit, EveryWindowShowsItsTextsWhole) {
+  QWidget* windows[] = {frmZOKI, frmAbout, frmFileManager, frmSkyMap, frmStatus,
+                        frmDB,   frmReceiver, frmAntenna, frmMount};
+  QStringList cut;
+  for (QWidget* w : windows) cut << zoki::test::TextsThatDoNotFit(w);
+  EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+}
+
+// The fixed alerts of the scan control and of the analyser calls show whole in the alert panel,
+// and the panels after it stay inside the window.
+TEST_F(TextsFit, EveryFixedAlertShowsWhole) {
+  const char* const alerts[] = {
+      "Waiting for dB OR SpecAna ", "Module Off line", "Module Not ready.",
+      "Waiting for Frame Complete", "Auto Scan Frame Complete", "Auto Stare Frame Complete",
+      "Stopped On EOF", "Hit Detected. Processing", "Wait: setWavZML enterHit",
+      "Wait:Stuffing ZML to SpedAna", "dB off line", "Ping Fail", "Last Scan NOT posted",
+      "Simulation", "Operating", "Fail DelFiles. SpecAna off line?", "Fail getJPGFile",
+      "Fail getWAVFile", "Fail getLinesPerFrame", "Fail getIntegeration", "Fail getAmbiant ",
+      "Fail getAmplitude ", "Fail getAudioFreq", "Fail getBin. SpecAna off line?", "Fail getRun. ",
+      "Fail setRun. SpecAna off line?", "Fail getWaterRunning. ", "Fail setWaterRunning.  ",
+      "Fail setReferenceFrequency. ", "Fail getDetectRange", "Fail setDetecting", "Fail setReset",
+      "Fail setZML", "Fail getVerticalRange", "Fail getThreshold", "Fail getFFTSize",
+      "Fail getFrequencyET  ", "Fail getSegmentSize", "Fail: getHzPerBin",
+      "Fail getHit. SpecAna off line?", "FailCollectSnapShot", "Change: 1,420,020,000 Hz",
+      "Change to: 1,420,020,000 Hz"};
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  frmZOKI->setPanelText(7, "123456");
+  frmZOKI->setPanelText(9, "123456");
+  frmZOKI->setPanelText(11, "1234567");
+  for (const char* alert : alerts) {
+    frmZOKI->setAlert(alert);
+    const QStringList cut = zoki::test::TextsThatDoNotFit(frmZOKI);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+  }
+  QLocale::setDefault(QLocale::c());
+}
+
+}  // namespace
