@@ -82,21 +82,18 @@ TfrmAntenna::TfrmAntenna(QWidget* parent)
   ui->neEl->setTextChangeOnly(true);
   ui->imgFilter->setPixmap(FilterPicture(fontMetrics().height()));
   ui->lvProperties->setHeaderLabels({"Property", "Value"});
+  for (TUpDown* spin : {ui->sbAz, ui->nsEl}) spin->setFixedWidth(fontMetrics().height() + 4);
+  // Device paths are long: the picker shows one whole.
+  ui->nrDeviceBox1->setMinimumContentsLength(24);
+  ui->nrDeviceBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
   // The status panels, each wide enough for the longest text it shows.
-  const QFontMetrics fm(ui->sbAntenna->font());
-  auto fit = [&fm](int design, const QStringList& texts) {
-    int w = design;
-    for (const QString& t : texts) w = qMax(w, fm.horizontalAdvance(t) + 12);
-    return w;
-  };
-  const QStringList motion = {"StatusText", "Moving", "Move Done"};
-  const QStringList notes = {"NoteText", "Ready", "Searching for Rotor Motors", "Found Rotor Motors",
-                             "Rotor Motors NOT found", "Searching for Motors", "Comm Port DIS Connected",
-                             "Simulating.", "Quick Start Complete. Ready to use.", "No Com Port Selected",
-                             " Homing Required  ", kLineLostNote, kHomingFailedNote};
-  ui->sbAntenna->setPanels({fit(60, {"Az Status:"}), fit(150, motion), fit(60, {"El Status:"}), fit(150, motion),
-                            fit(40, {"Note:"}), fit(150, notes)});
+  ui->sbAntenna->setPanels({60, 150, 60, 150, 40, 150});
+  for (int panel : {CsbAzStatus, CsbElStatus}) ui->sbAntenna->reservePanel(panel, {"StatusText", "Moving", "Move Done"});
+  ui->sbAntenna->reservePanel(CsbNote, {"NoteText", "Ready", "Searching for Rotor Motors", "Found Rotor Motors",
+                                        "Rotor Motors NOT found", "Searching for Motors", "Comm Port DIS Connected",
+                                        "Simulating.", "Quick Start Complete. Ready to use.", "No Com Port Selected",
+                                        " Homing Required  ", kLineLostNote, kHomingFailedNote});
   ui->sbAntenna->setPanelText(CsbAzStatusID, "Az Status:");
   ui->sbAntenna->setPanelText(CsbAzStatus, "StatusText");
   ui->sbAntenna->setPanelText(CsbElStatusID, "El Status:");
@@ -112,6 +109,10 @@ TfrmAntenna::TfrmAntenna(QWidget* parent)
   nrComm1.DataBits = 8;
   nrComm1.FlowControl = 0;
   ui->nrDeviceBox1->setEditText("COM3 (Communications Port)");
+
+  // The window opens at the size its controls need and cannot be made smaller.
+  ui->centralwidget->layout()->setSizeConstraint(QLayout::SetMinimumSize);
+  resize(sizeHint());
 
   tmrStatus->setInterval(250);
   tmrHoming->setInterval(250);

@@ -179,8 +179,10 @@ void TfrmAntenna::ndlElGreenChange() {
   if (frmMount) frmMount->setElevation(float(ndlElGreen->value()));
 }
 
-void TfrmAntenna::sbAzUpClick() { ui->neAz->setValue(ui->neAz->value() + 1); }
-void TfrmAntenna::sbAzDownClick() { ui->neAz->setValue(ui->neAz->value() - 1); }
+// The azimuth spin steps the target itself: on the near side an edit alone would leave the
+// target hand, and with it the motor, where they were.
+void TfrmAntenna::sbAzUpClick() { SetAzYellow(ui->neAz->value() + 1); }
+void TfrmAntenna::sbAzDownClick() { SetAzYellow(ui->neAz->value() - 1); }
 void TfrmAntenna::nsElUpClick() { ui->neEl->setValue(ui->neEl->value() + 1); }
 void TfrmAntenna::nsElDownClick() { ui->neEl->setValue(ui->neEl->value() - 1); }
 

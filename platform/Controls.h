@@ -31,6 +31,8 @@ class TLed : public QWidget {
   QColor colorOn() const { return colorOn_; }
   void setColorOn(const QColor& c);
   QSize sizeHint() const override;
+  // In a layout the caption is never cut.
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
  signals:
   void clicked();

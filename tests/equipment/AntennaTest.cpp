@@ -143,6 +143,15 @@ TEST_F(AntennaWindow, AzimuthTargetsAndTheZone) {
   a().sbAzDownClick();  // 185: into the zone, above its centre
   EXPECT_DOUBLE_EQ(a().getAzYellow(), 186);
   EXPECT_DOUBLE_EQ(ui().neAz->value(), 186);
+  // On the near side too: the target hand and the motor follow the spin.
+  a().SetAzYellow(100);
+  a().sbAzDownClick();
+  EXPECT_DOUBLE_EQ(a().getAzYellow(), 99);
+  EXPECT_DOUBLE_EQ(ui().neAz->value(), 99);
+  EXPECT_DOUBLE_EQ(azRed(), 76);
+  a().nsElUpClick();
+  EXPECT_DOUBLE_EQ(a().getElYellow(), 31);
+  EXPECT_DOUBLE_EQ(elRed(), 31);
 }
 
 TEST_F(AntennaWindow, DriftScanTargetMovesNoMotor) {
