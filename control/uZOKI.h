@@ -58,6 +58,8 @@ class TfrmZOKI : public QMainWindow {
   // The id of the scans row this window opened and has not closed yet; 0 when none is open.
   // Kept here because the state alone cannot tell whether the row was already closed.
   std::int32_t OpenScanId = 0;
+  // The id of the hits row of the hit being processed; 0 outside a hit.
+  std::int32_t OpenHitId = 0;
 
   void enterOffState();
   void processOFFState();
@@ -188,8 +190,14 @@ class TfrmZOKI : public QMainWindow {
   std::int64_t SkipBirds(std::int64_t candidate, bool* gaveUp);
   // Frame end in Normal, AutoScan and AutoStare: delete the frame's files, then end the scan.
   void frameEndDeleteFiles();
-  // Closes the open scans row, once.
-  void postOpenScan();
+  // Closes the open scans row, once. A failure is shown once, "Last Scan NOT posted", and the
+  // machine goes to Off (false).
+  bool postOpenScan();
+  // Ends what belonged to a hit or a scan the machine is no longer in, whatever road it took
+  // there; returns the state to handle (Off when the open scan row could not be closed).
+  TState settleLeftStates(TState state);
+  // Sets the falsified list's text with no item selected.
+  void setFalsifiedText(const QString& text);
   // Hands the station document to the analyser once.
   enum class THandOverResult { Accepted, Pending, GaveUp };
   THandOverResult handOverDocument(const char* waitText);

@@ -36,14 +36,14 @@ void TfrmZOKI::enterHitState() {
   if (FHandOver == THandOver::None) {
     PlayResourceWAV("FoundEtWAV");
     lightLamp(stHit);
-    ui->comboFalsified->setEditText("False By Needed");
+    setFalsifiedText("False By Needed");
     ui->comboFalsified->setEnabled(true);
     ET = getET();
     frmFileManager->setWAVFileName(ET.WAVFileName);
     frmFileManager->setJPGFileName(ET.JPGFileName);
 
     THit hit;
-    hit.scan_id = frmDB->getScan().scan_id;
+    hit.scan_id = OpenScanId;
     hit.date_time = GetCurrentUTC();
     hit.freq = ET.FrequencyET;
     hit.Amplitude = ET.Amplitude;
@@ -53,7 +53,7 @@ void TfrmZOKI::enterHitState() {
     hit.right_ascension = frmSkyMap->AntennaRa();
     hit.notes = frmDB->getHit().notes;
     frmDB->quScans->Tag = 0;
-    frmDB->setHit(hit);
+    OpenHitId = frmDB->setHit(hit);
 
     FileManagerUpdate();
     ui->comboFalsified->setEnabled(true);
@@ -81,7 +81,7 @@ void TfrmZOKI::processHitState() {
   setAlert("Hit Detected. Processing");
   ControlPanelUpdate();
   frmSkyMap->DrawSearchArea();
-  setPanelText(9, QString::number(frmDB->getHit().hit_id));
+  setPanelText(9, QString::number(OpenHitId));
 
   if (FOperatingMode == AutoScan || FOperatingMode == AutoStare) {
     frmFileManager->setWAVFileName(ET.WAVFileName);
@@ -91,7 +91,7 @@ void TfrmZOKI::processHitState() {
     ET = getET();
 
     TZOKIData data;
-    data.hit_id = frmDB->getHit().hit_id;
+    data.hit_id = OpenHitId;
     data.date_time = GetCurrentUTC();
     data.Amplitude = ET.Amplitude;
     data.wav_file_name = ET.WAVFileName;
@@ -142,7 +142,8 @@ void TfrmZOKI::exitHitState() {
     setAlert("Change to: " + FrequencyText(tuned) + " Hz");
   }
   setState(EnterScan);
-  postOpenScan();
+  OpenHitId = 0;
+  const bool posted = postOpenScan();
   FScan.reset();
-  setReset(true);
+  if (posted) setReset(true);
 }

@@ -26,11 +26,12 @@ QString TfrmZOKI::FrequencyText(std::int64_t hz) { return QLocale().toString(qlo
 
 void TfrmZOKI::tmrRefreshTimer() {
   ui->ledUpdate->setActive(!ui->ledUpdate->active());
-  const TState state = getState();
+  TState state = getState();
   if (state < EnterOff || state > ExitHit) {
     ShowMessage("case error in tmrRefresh");
     return;
   }
+  state = settleLeftStates(state);
   setPanelText(3, ToString(state));
   switch (state) {
     case EnterOff: enterOffState(); break;
@@ -48,6 +49,31 @@ void TfrmZOKI::tmrRefreshTimer() {
   }
 }
 
+TState TfrmZOKI::settleLeftStates(TState state) {
+  const bool inHit = state == EnterHit || state == ProcessHit || state == ExitHit;
+  const bool inScan = inHit || state == EnterScan || state == ProcessScan || state == ExitScan;
+  // A hand-over still pending belongs to the hit state that started it.
+  const bool handOverGoesOn = (FHandOver == THandOver::EnterHit && state == EnterHit) ||
+                              (FHandOver == THandOver::ProcessHit && state == ProcessHit);
+  if (!handOverGoesOn) {
+    FHandOver = THandOver::None;
+    FHandOverAttempts = 0;
+  }
+  if (!inHit) OpenHitId = 0;
+  if (!inScan && OpenScanId != 0) {
+    // A fallback left the scan without ExitScan or ExitHit: close its row with what is known.
+    FScan.reset();
+    if (!postOpenScan()) return EnterOff;
+  }
+  return state;
+}
+
+void TfrmZOKI::setFalsifiedText(const QString& text) {
+  // The list's text alone would keep an item the operator chose selected.
+  ui->comboFalsified->setCurrentIndex(-1);
+  ui->comboFalsified->setEditText(text);
+}
+
 void TfrmZOKI::lightLamp(int lamp) { ui->btnState->lightOnly(lamp); }
 
 void TfrmZOKI::updateModuleLeds() {
@@ -58,7 +84,7 @@ void TfrmZOKI::updateModuleLeds() {
 
 void TfrmZOKI::enterOffState() {
   lightLamp(-1);
-  ui->comboFalsified->setEditText(QString());
+  setFalsifiedText(QString());
   ui->ledAntennaReady->setActive(false);
   ui->ledReceiverReady->setActive(false);
   ui->ledDatabaseReady->setActive(false);
@@ -74,7 +100,8 @@ void TfrmZOKI::processOFFState() {
 }
 
 void TfrmZOKI::exitOFFState() {
-  if (MessageDlg("Close Control Panel?", TMsgDlgType::mtConfirmation, mbOK | mbCancel) == mrOk) {
+  if (MessageDlgPos("Close Control Panel?", TMsgDlgType::mtConfirmation, mbOK | mbCancel, 400, 100) ==
+      mrOk) {
     close();
   } else {
     setState(ProcessOff);
@@ -201,8 +228,7 @@ void TfrmZOKI::processScanState() {
       break;
     }
     case Stare:
-      postOpenScan();
-      setState(EnterScan);
+      if (postOpenScan()) setState(EnterScan);
       break;
     case DriveBy:
     case ReTest:
@@ -222,8 +248,9 @@ void TfrmZOKI::frameEndDeleteFiles() {
 
 void TfrmZOKI::exitScanState() {
   setScan(false);
-  postOpenScan();
+  const bool posted = postOpenScan();
   FScan.reset();
+  if (!posted) return;
   if (ui->cbStopOnEOF->isChecked()) {
     setAlert("Stopped On EOF");
     setState(EnterSetup);
@@ -233,10 +260,20 @@ void TfrmZOKI::exitScanState() {
   }
 }
 
-void TfrmZOKI::postOpenScan() {
-  if (OpenScanId == 0) return;
-  frmDB->ScanPost(OpenScanId);
-  OpenScanId = 0;
+bool TfrmZOKI::postOpenScan() {
+  if (OpenScanId == 0) return true;
+  const std::int32_t id = OpenScanId;
+  OpenScanId = 0;  // tried once: a row that cannot be closed now is not tried every second
+  try {
+    frmDB->ScanPost(id);
+    return true;
+  } catch (const std::exception& e) {
+    // The state moves on before the box opens: ticks run inside it.
+    setAlert("Last Scan NOT posted");
+    setState(EnterOff);
+    Dialogs().ShowException(QString::fromUtf8(e.what()));
+    return false;
+  }
 }
 
 void TfrmZOKI::btnStateMouseDown(Qt::MouseButton button) {
@@ -270,8 +307,7 @@ void TfrmZOKI::btnStateMouseDown(Qt::MouseButton button) {
     case ExitScan:
       if (left) {
         MessageBeep();
-      } else {
-        postOpenScan();
+      } else if (postOpenScan()) {
         setState(EnterSetup);
       }
       break;

@@ -64,13 +64,16 @@ QString ToSex(float value) {
 }  // namespace
 
 void Delay(std::int32_t ms) {
-  if (ms < 0) return;
   zoki::IClock& clock = zoki::Clock();
   const std::uint32_t start = clock.TickCount();
-  const auto wait = static_cast<std::uint32_t>(ms);
-  do {
-    zoki::ProcessMessages();
-  } while (static_cast<std::uint32_t>(clock.TickCount() - start) < wait);
+  // A negative wait is no wait, but the messages are still processed once.
+  const std::uint32_t wait = ms < 0 ? 0 : static_cast<std::uint32_t>(ms);
+  zoki::ProcessMessages();
+  // Between messages the thread sleeps in the event loop instead of spinning.
+  for (std::uint32_t elapsed = clock.TickCount() - start; elapsed < wait;
+       elapsed = clock.TickCount() - start) {
+    clock.WaitForMessages(wait - elapsed);
+  }
 }
 
 TDateTime GetCurrentUTC() { return zoki::ToDateTime(zoki::Clock().NowUTC()); }

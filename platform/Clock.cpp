@@ -1,6 +1,9 @@
 #include "platform/Clock.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
+#include <limits>
 
 namespace zoki {
 namespace {
@@ -20,6 +23,15 @@ class SystemClock final : public IClock {
 IClock* g_installed = nullptr;
 
 }  // namespace
+
+void IClock::WaitForMessages(std::uint32_t ms) {
+  // The timer wakes the loop when no message comes; it fires on time, not up to 5% early.
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.setTimerType(Qt::PreciseTimer);
+  wake.start(static_cast<int>(std::min<std::uint32_t>(ms, std::numeric_limits<int>::max())));
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 IClock& Clock() {
   static SystemClock real;

@@ -11,6 +11,9 @@ class IClock {
   virtual QDateTime NowUTC() = 0;
   // Milliseconds since an arbitrary start; wraps at 2^32 like the platform's tick count.
   virtual std::uint32_t TickCount() = 0;
+  // Lets up to `ms` of this clock's milliseconds pass in the event loop: sleeps until a window
+  // message arrives or the time is up, and processes what arrived. Returns early after a message.
+  virtual void WaitForMessages(std::uint32_t ms);
 };
 
 IClock& Clock();

@@ -14,6 +14,16 @@ class QtDialogs final : public IDialogs {
   }
 
   int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override {
+    return ask(text, type, buttons, nullptr);
+  }
+
+  int MessageDlgPos(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int x,
+                    int y) override {
+    const QPoint at(x, y);
+    return ask(text, type, buttons, &at);
+  }
+
+  int ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QPoint* at) {
     QMessageBox box(QApplication::activeWindow());
     box.setText(text);
     switch (type) {
@@ -34,6 +44,11 @@ class QtDialogs final : public IDialogs {
       if (buttons & m.b) qb |= m.q;
     if (!qb) qb = QMessageBox::Ok;
     box.setStandardButtons(qb);
+    if (at) {
+      box.ensurePolished();
+      box.adjustSize();
+      box.move(*at);
+    }
     const int answer = box.exec();
     for (const Map& m : kMap)
       if (answer == m.q) return m.r;

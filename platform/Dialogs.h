@@ -36,6 +36,13 @@ class IDialogs {
   virtual ~IDialogs() = default;
   virtual void ShowMessage(const QString& text) = 0;
   virtual int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
+  // The same box with its top left corner at a screen position.
+  virtual int MessageDlgPos(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int x,
+                            int y) {
+    (void)x;
+    (void)y;
+    return MessageDlg(text, type, buttons);
+  }
   // The application's general error report for an exception that reached the event loop.
   virtual void ShowException(const QString& text) = 0;
   virtual void MessageBeep() = 0;
@@ -54,6 +61,9 @@ void SetDialogs(IDialogs* d);
 inline void ShowMessage(const QString& text) { Dialogs().ShowMessage(text); }
 inline int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
   return Dialogs().MessageDlg(text, type, buttons);
+}
+inline int MessageDlgPos(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int x, int y) {
+  return Dialogs().MessageDlgPos(text, type, buttons, x, y);
 }
 inline void MessageBeep() { Dialogs().MessageBeep(); }
 

@@ -1,5 +1,6 @@
 #include "platform/Sounds.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QSoundEffect>
@@ -16,25 +17,36 @@ class QtSounds final : public ISounds {
     if (!QFile::exists(path)) return;  // an unknown name plays nothing, like a missing resource
     QSoundEffect*& effect = effects_[key];
     if (!effect) {
+      // The effects hold samples of the multimedia library's sample cache, a static that is gone
+      // by the time our own statics end: they have to go with the application object.
+      if (effects_.size() == 1) qAddPostRoutine(&QtSounds::ReleaseAll);
       effect = new QSoundEffect();
       effect->setSource(QUrl("qrc" + path));
     }
     effect->play();
   }
-  ~QtSounds() override { qDeleteAll(effects_); }
+  void Clear() {
+    qDeleteAll(effects_);
+    effects_.clear();
+  }
+  static void ReleaseAll();
 
  private:
   QHash<QString, QSoundEffect*> effects_;
 };
 
+QtSounds& RealSounds() {
+  static QtSounds real;
+  return real;
+}
+
+void QtSounds::ReleaseAll() { RealSounds().Clear(); }
+
 ISounds* g_installed = nullptr;
 
 }  // namespace
 
-ISounds& Sounds() {
-  static QtSounds real;
-  return g_installed ? *g_installed : real;
-}
+ISounds& Sounds() { return g_installed ? *g_installed : RealSounds(); }
 
 void SetSounds(ISounds* s) { g_installed = s; }
 

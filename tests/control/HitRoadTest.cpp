@@ -5,6 +5,7 @@
 #include "control/uZOKI.h"
 #include "database/uDatabase.h"
 #include "document/ZOKI_ZML.h"
+#include "document/uFileManager.h"
 #include "equipment/uSDRConsole.h"
 #include "platform/Ansi.h"
 #include "tests/support/StationRig.h"
@@ -183,6 +184,119 @@ TEST_F(HitRoad, SimulationPlaysNoSound) {
   tick();
   EXPECT_TRUE(sounds.played.isEmpty());
   EXPECT_EQ(rows("hits"), 1);
+}
+
+TEST_F(HitRoad, AHandOverPendingWhenTheHitFellBackDoesNotSwallowTheNextHit) {
+  hitIn(AutoScan);
+  // In the EnterHit tick a detection value fails (fallback Setup) and the hand-over is refused.
+  sim().AddRule({"getBin", sim::TFault::Exception, 1, 0});
+  sim().AddRule({"setWavZML", sim::TFault::Refuse, 1, 0});
+  tick();
+  ASSERT_EQ(frmZOKI->getState(), EnterSetup);
+  ASSERT_EQ(rows("hits"), 1);
+  const int firstHit = scalar("SELECT MAX(hit_id) FROM hits").toInt();
+  tick();  // EnterSetup
+  frmZOKI->btnStateMouseDown(Qt::LeftButton);
+  tick();  // EnterScan
+  ASSERT_EQ(frmZOKI->getState(), ProcessScan);
+  const int played = int(sounds.played.size());
+  ASSERT_TRUE(sim().FinishFrame());
+  tick();
+  ASSERT_EQ(frmZOKI->getState(), EnterHit);
+  tick();  // the second hit is recorded whole
+  EXPECT_EQ(sounds.played.size(), played + 1);
+  EXPECT_EQ(frmZOKI->ui->btnState->litIndex(), TfrmZOKI::stHit);
+  ASSERT_EQ(rows("hits"), 2);
+  const int secondHit = scalar("SELECT MAX(hit_id) FROM hits").toInt();
+  EXPECT_EQ(scalar("SELECT scan_id FROM hits WHERE hit_id = ?", {secondHit}).toInt(), frmZOKI->OpenScanId);
+  frame();
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM zoki_data WHERE hit_id = ?", {secondHit}).toInt(), 1);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM zoki_data WHERE hit_id = ?", {firstHit}).toInt(), 0);
+}
+
+TEST_F(HitRoad, AFalsifiedChoiceEndsWithItsHit) {
+  hitIn(AutoScan);
+  tick();
+  frmZOKI->ui->comboFalsified->setCurrentIndex(1);  // the operator: "Open Hit"
+  frmZOKI->setRemainingData(0);
+  frame();  // one record, the hit ends
+  EXPECT_TRUE(frmFileManager->Fields().cbFalsified);
+  ASSERT_EQ(frmZOKI->getState(), ExitHit);
+  ticks(2);  // ExitHit, EnterScan
+  ASSERT_TRUE(sim().FinishFrame());
+  tick();
+  ASSERT_EQ(frmZOKI->getState(), EnterHit);
+  tick();
+  EXPECT_EQ(frmZOKI->ui->comboFalsified->currentText(), "False By Needed");
+  frame();
+  EXPECT_FALSE(frmFileManager->Fields().cbFalsified);
+  const QString zml = scalar("SELECT zml FROM zoki_data ORDER BY zoki_data_id DESC LIMIT 1").toString();
+  EXPECT_TRUE(zml.contains("Falsified=\"false\"")) << zml.toStdString();
+
+  // Off clears a choice too.
+  frmZOKI->ui->comboFalsified->setCurrentIndex(2);
+  frmZOKI->setState(EnterOff);
+  tick();
+  EXPECT_EQ(frmZOKI->ui->comboFalsified->currentIndex(), -1);
+  EXPECT_EQ(frmZOKI->ui->comboFalsified->currentText(), "");
+}
+
+TEST_F(HitRoad, RowsTakeTheirParentsFromWhatTheProgramCreatedNotFromTheCurrentRow) {
+  frmZOKI->ui->rgOpMode->click(AutoScan);
+  startScan();
+  const int scanId = frmZOKI->OpenScanId;
+  // Another scans row becomes the current one (as a grid row the operator picks would).
+  TScan other;
+  other.target_id = frmDB->getTarget().target_id;
+  other.start_date_time = other.end_date_time = kUnassignedDate;
+  const int otherScan = frmDB->setScan(other);
+  ASSERT_EQ(frmDB->getScan().scan_id, otherScan);
+  sim().SetHitEvery(1);
+  ASSERT_TRUE(sim().FinishFrame());
+  tick();
+  tick();  // EnterHit
+  ASSERT_EQ(rows("hits"), 1);
+  EXPECT_EQ(scalar("SELECT scan_id FROM hits").toInt(), scanId);
+  const int hitId = scalar("SELECT hit_id FROM hits").toInt();
+  THit otherHit;
+  otherHit.scan_id = otherScan;
+  const int otherHitId = frmDB->setHit(otherHit);
+  ASSERT_EQ(frmDB->getHit().hit_id, otherHitId);
+  frame();
+  frame();
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM zoki_data WHERE hit_id = ?", {hitId}).toInt(), 2);
+  EXPECT_EQ(frmZOKI->panelText(9), QString::number(hitId));
+}
+
+TEST_F(HitRoad, AScanLeftByAFallbackIsClosedWithWhatIsKnown) {
+  hitIn(AutoScan);
+  tick();
+  frame();
+  frame();  // two hit data records
+  const int scanId = frmZOKI->OpenScanId;
+  analyser.stop();  // the analyser dies during the hit
+  tick();           // its calls fail: back to Setup
+  ASSERT_EQ(frmZOKI->getState(), EnterSetup);
+  const qint64 counted = frmDB->quScans->Tag;
+  tick();
+  EXPECT_EQ(frmZOKI->OpenScanId, 0);
+  EXPECT_NE(scalar("SELECT CAST(end_date_time AS CHAR) FROM scans WHERE scan_id = ?", {scanId}).toString(),
+            "0001-01-01 00:00:00");
+  EXPECT_EQ(scalar("SELECT end_freq FROM scans WHERE scan_id = ?", {scanId}).toLongLong(), 1420000000);
+  EXPECT_EQ(scalar("SELECT hits FROM scans WHERE scan_id = ?", {scanId}).toLongLong(), counted);
+  EXPECT_GE(counted, 2);
+  ticks(3);  // closed once, no box
+  EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('|').toStdString();
+}
+
+TEST_F(HitRoad, AFailedResetAfterAHitLeavesTheMachineInSetup) {
+  hitIn(DriveBy);
+  tick();
+  sim().AddRule({"setReset", sim::TFault::Exception, 1, 0});
+  frmZOKI->btnStateMouseDown(Qt::RightButton);
+  tick();  // ExitHit
+  EXPECT_EQ(alert(), "Fail setReset");
+  EXPECT_EQ(frmZOKI->getState(), EnterSetup);
 }
 
 TEST_F(HitRoad, EachHitCountsItsOwnRecords) {

@@ -6,6 +6,7 @@
 #include "database/uDatabase.h"
 #include "document/uFileManager.h"
 #include "equipment/uSDRConsole.h"
+#include "equipment/uSkyMap.h"
 #include "tests/support/StationRig.h"
 #include "ui_uZOKI.h"
 
@@ -114,6 +115,7 @@ struct FrameEnd {
   const char* alert;
   std::int64_t retuned;  // 0: no tuning command
   TState after;
+  int openAfterFrameEnd;  // scan rows still open right after the frame end
   int scansTwoTicksLater;
 };
 
@@ -128,6 +130,7 @@ TEST_P(FrameEndByMode, WithoutAHit) {
   ASSERT_TRUE(sim().FinishFrame());
   tick();
   EXPECT_EQ(frmZOKI->getState(), c.after);
+  EXPECT_EQ(openScans(), c.openAfterFrameEnd);
   EXPECT_EQ(alert(), c.alert);
   const QStringList tunes = peer.commands.filter(QRegularExpression("^FA\\d+;$"));
   if (c.retuned) {
@@ -142,12 +145,12 @@ TEST_P(FrameEndByMode, WithoutAHit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, FrameEndByMode,
-    ::testing::Values(FrameEnd{Normal, "Auto Scan Frame Complete", 1420020000, ExitScan, 2},
-                      FrameEnd{AutoScan, "Auto Scan Frame Complete", 1420020000, ExitScan, 2},
-                      FrameEnd{AutoStare, "Auto Stare Frame Complete", 1420000000, ExitScan, 2},
-                      FrameEnd{Stare, "", 0, EnterScan, 2},
-                      FrameEnd{DriveBy, "", 0, ProcessScan, 1},
-                      FrameEnd{ReTest, "", 0, ProcessScan, 1}),
+    ::testing::Values(FrameEnd{Normal, "Auto Scan Frame Complete", 1420020000, ExitScan, 1, 2},
+                      FrameEnd{AutoScan, "Auto Scan Frame Complete", 1420020000, ExitScan, 1, 2},
+                      FrameEnd{AutoStare, "Auto Stare Frame Complete", 1420000000, ExitScan, 1, 2},
+                      FrameEnd{Stare, "", 0, EnterScan, 0, 2},
+                      FrameEnd{DriveBy, "", 0, ProcessScan, 1, 1},
+                      FrameEnd{ReTest, "", 0, ProcessScan, 1, 1}),
     [](const auto& info) { return ToString(info.param.mode).toStdString(); });
 
 TEST_F(ScanState, AutoScanRunsScanAfterScanOneStepApart) {
@@ -157,8 +160,9 @@ TEST_F(ScanState, AutoScanRunsScanAfterScanOneStepApart) {
     ASSERT_TRUE(sim().FinishFrame());
     tick();  // frame end: retune, files deleted
     EXPECT_EQ(frmZOKI->getState(), ExitScan);
-    tick();  // ExitScan: the row is closed
-    EXPECT_EQ(frmZOKI->panelText(7), "");
+    for (int panel : {9, 11}) frmZOKI->setPanelText(panel, "x");
+    tick();  // ExitScan: the row is closed, the scan's panels emptied
+    for (int panel : {3, 7, 9, 11}) EXPECT_EQ(frmZOKI->panelText(panel), "") << panel;
     tick();  // EnterScan at the new frequency
     EXPECT_EQ(scalar("SELECT MAX(start_freq) FROM scans").toLongLong(), 1420000000 + scan * 20000);
   }
@@ -265,6 +269,49 @@ TEST_F(ScanState, AnAnalyserKilledMidScanFallsBackWithoutARunaway) {
   EXPECT_TRUE(dialogs.exceptions.isEmpty());
 }
 
+TEST_F(ScanState, ADisconnectedDatabaseEndsTheScanWithOneBoxNotABoxEverySecond) {
+  chooseMode(AutoScan);
+  startScan();
+  const int id = frmZOKI->OpenScanId;
+  frmZOKI->btnDBDisconnectClick();
+  // Boxes are modal: the refresh timer keeps ticking inside them.
+  int nested = 0;
+  dialogs.whileOpen = [&] {
+    if (++nested <= 3) tick();
+  };
+  ASSERT_TRUE(sim().FinishFrame());
+  tick();  // frame end
+  tick();  // ExitScan: the row cannot be closed
+  EXPECT_EQ(dialogs.exceptions.size(), 1) << dialogs.exceptions.join('|').toStdString();
+  EXPECT_EQ(alert(), "Last Scan NOT posted");
+  ticks(3);
+  EXPECT_EQ(dialogs.exceptions.size(), 1);
+  EXPECT_EQ(frmZOKI->getState(), ProcessOff);
+  EXPECT_EQ(frmZOKI->OpenScanId, 0);
+  // Nothing else was written meanwhile: the row the program opened is the only one.
+  EXPECT_EQ(scans(), 1);
+  EXPECT_EQ(scalar("SELECT scan_id FROM scans").toInt(), id);
+}
+
+TEST_F(ScanState, EnteringSetupWithTheChirpOnTakesTheDopplerOfTheReportedFrequency) {
+  frmSkyMap->setStarDEC(40);
+  frmSkyMap->setStarRa(3);
+  frmZOKI->ui->swChirp->setChecked(true);
+  frmZOKI->StartIDoppler = -12345;
+  frmZOKI->setState(EnterSetup);
+  tick();
+  ASSERT_EQ(frmZOKI->getState(), ProcessSetup);
+  EXPECT_NE(frmZOKI->StartIDoppler, -12345);
+  EXPECT_FLOAT_EQ(frmZOKI->StartIDoppler, frmZOKI->Doppler(1420000000));
+}
+
+TEST_F(ScanState, LeavingReTestRestoresTheDefaultQueries) {
+  chooseMode(ReTest);
+  frmDB->quHits->setSQL("SELECT * FROM hits WHERE hit_id = 0");
+  chooseMode(AutoScan);
+  EXPECT_EQ(frmDB->quHits->SQL().trimmed(), "SELECT * FROM hits WHERE scan_id = :scan_id");
+}
+
 TEST_F(ScanState, StopOnEOFReturnsToSetup) {
   chooseMode(AutoStare);
   frmZOKI->ui->cbStopOnEOF->setChecked(true);
@@ -336,8 +383,16 @@ TEST_F(ScanState, ExitOffAsksBeforeClosing) {
   dialogs.answers.push_back(mrCancel);
   tick();
   EXPECT_EQ(dialogs.messages.last(), "Close Control Panel?");
+  EXPECT_EQ(dialogs.lastPosition, QPoint(400, 100));
   EXPECT_EQ(frmZOKI->getState(), ProcessOff);
   EXPECT_TRUE(frmZOKI->isVisible());
+}
+
+TEST_F(ScanState, ClosingWithARowThatCannotBeClosedSaysSo) {
+  startScan();
+  frmZOKI->OpenScanId = 999999;  // no such row: the close fails
+  frmZOKI->close();
+  EXPECT_EQ(alert(), "Last Scan NOT posted");
 }
 
 TEST_F(ScanState, ClosingWhileScanningStopsTheFrameAndClosesTheRow) {
@@ -360,7 +415,7 @@ TEST_F(ScanState, StationDocumentUpdateOnlyInProcessingStates) {
   EXPECT_TRUE(fmPushed().Falsified);
   EXPECT_EQ(fmPushed().OperatingMode, "Auto Scan");
   EXPECT_EQ(fmPushed().CenterFrequency, 1420000000);
-  EXPECT_EQ(fmPushed().Integration, sim().Calls().empty() ? 0 : fmPushed().Integration);
+  EXPECT_EQ(fmPushed().Integration, 4);  // the simulator's integration
   frmZOKI->ui->comboFalsified->setCurrentIndex(0);
   frmZOKI->FileManagerUpdate();
   EXPECT_FALSE(fmPushed().Falsified);

@@ -303,8 +303,11 @@ TEST_F(MainWindow, ClosingWhileOfflineSkipsTheScanRowAndClosesTheModuleWindows) 
   frmMount->show();
   frmDB->show();
   frmStatus->show();
+  frmAntenna->show();
+  ASSERT_FALSE(frmAntenna->Ready());
   frmZOKI->close();
   EXPECT_EQ(frmZOKI->OpenScanId, 12);
+  EXPECT_TRUE(frmAntenna->isVisible());  // motors not ready: the antenna window stays
   EXPECT_FALSE(frmZOKI->tmrRefresh->isActive());
   EXPECT_FALSE(frmMount->isVisible());
   EXPECT_FALSE(frmDB->isVisible());

@@ -6,6 +6,7 @@
 #include <QTimeZone>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 
 #include "model/uTime.h"
@@ -290,16 +291,16 @@ class DelayTest : public StationTest {
   SteppingClock stepping;
 };
 
-TEST_F(DelayTest, ZeroWaitsOnePassOfMessagesAndNegativeReturnsAtOnce) {
-  int ran = 0;
-  post([&] { ++ran; });
-  Delay(-5);
-  EXPECT_EQ(ran, 0);
-  EXPECT_EQ(stepping.reads, 0);
-
-  Delay(0);
-  EXPECT_EQ(ran, 1);
-  EXPECT_EQ(stepping.reads, 2);  // the start and one reading after the pass
+TEST_F(DelayTest, ZeroAndNegativeWaitsProcessTheMessagesOnce) {
+  for (const std::int32_t ms : {0, -5, std::numeric_limits<std::int32_t>::min()}) {
+    SCOPED_TRACE(ms);
+    int ran = 0;
+    post([&] { ++ran; });
+    stepping.reads = 0;
+    Delay(ms);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(stepping.reads, 2);  // the start and one reading after the pass
+  }
 }
 
 TEST_F(DelayTest, WaitsTheFullTimeAcrossTheWrapOfTheTick) {

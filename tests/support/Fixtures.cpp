@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 
 #include "control/ZOKIApp.h"
+#include "platform/Application.h"
 #include "platform/Paths.h"
 
 namespace zoki::test {
+
+void ManualClock::WaitForMessages(std::uint32_t) { ProcessMessages(); }
 
 void ScriptedDialogs::ShowMessage(const QString& text) {
   messages << text;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QPoint>
 #include <QTimeZone>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -29,6 +30,13 @@ class ScriptedDialogs : public IDialogs {
 
   void ShowMessage(const QString& text) override;
   int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
+  // Where the last positioned box stood.
+  QPoint lastPosition{-1, -1};
+  int MessageDlgPos(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int x,
+                    int y) override {
+    lastPosition = QPoint(x, y);
+    return MessageDlg(text, type, buttons);
+  }
   void ShowException(const QString& text) override;
   void MessageBeep() override { ++beeps; }
   QString OpenFileName(const QString&, const QString&, const QString&) override;
@@ -47,6 +55,8 @@ class ManualClock : public IClock {
   std::uint32_t ticks = 0;
   QDateTime NowUTC() override { return now; }
   std::uint32_t TickCount() override { return ticks; }
+  // A manual clock's time passes only when the test moves it: process what is there, never sleep.
+  void WaitForMessages(std::uint32_t) override;
 };
 
 // Each test gets its own empty settings folder and data folder, and the seams' doubles.
