@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "control/About/uAbout.h"
 #include "control/uZOKI.h"
 #include "equipment/NMCLibI04.h"
 #include "equipment/uAntenna.h"
@@ -259,6 +260,12 @@ TEST_F(AntennaWindow, SimulationHomesAndConverges) {
   EXPECT_EQ(ui().ledHome->text(), "Off");
   EXPECT_EQ(ui().ledHome->colorIndex(), 1);
   EXPECT_FALSE(ui().gAzimuth->isEnabled());
+}
+
+TEST_F(AntennaWindow, HelpAboutShowsTheAboutBox) {
+  ASSERT_FALSE(frmAbout->isVisible());
+  ui().mnuAbout->trigger();
+  EXPECT_TRUE(frmAbout->isVisible());
 }
 
 // The main window's Simulation only turns the switch; the mode waits for the operator's click.
