@@ -1,38 +1,155 @@
 #pragma once
+// The sky map: a star chart in right ascension and declination with the target star, the
+// antenna's beam, the horizon at the lower elevation limit, the edges of the search area and the
+// Earth-Sun points L4 and L5. While its search switch is on, every redraw compares the antenna's
+// azimuth and elevation with the star's and moves the antenna window's targets for each axis that
+// is off by half a beam width or more. The arithmetic lives in uSkyMapGeometry.h, the clean chart
+// in uStarChart.h.
+#include <QImage>
+#include <QString>
+#include <QWidget>
 #include <cstdint>
 
+#include "equipment/uSkyMapGeometry.h"
+#include "model/uTime.h"
 #include "platform/Form.h"
 
-// The sky map: chart, beam, target and the tracking that keeps the antenna on the target.
+class QLabel;
+class QPainter;
+class QPushButton;
+class QToolButton;
+namespace zoki {
+class TLed;
+class TStatusBar;
+class TSwitch;
+}  // namespace zoki
+
+// The visible chart: shows its picture and reports the mouse over it in picture coordinates.
+class TSkyImage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TSkyImage(QWidget* parent = nullptr);
+  QImage& picture() { return picture_; }
+  const QImage& picture() const { return picture_; }
+
+ signals:
+  void mouseMoved(int x, int y);
+  void mouseDown(Qt::MouseButton button, int x, int y);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+
+ private:
+  QImage picture_;
+};
+
 class TfrmSkyMap : public zoki::TForm {
   Q_OBJECT
  public:
   explicit TfrmSkyMap(QWidget* parent = nullptr);
+  ~TfrmSkyMap() override;
 
+  // ---- Controls
+  QWidget* pnlSkyMap;
+  TSkyImage* imgSkyMap;  // the visible chart, painted by every redraw
+  QImage imgTemp;        // the clean chart
+  QPushButton* btnCloseMap;
+  zoki::TStatusBar* statusControls;  // mouse read-outs, then a note on the chart's data
+  zoki::TLed* ledLocked;
+  zoki::TSwitch* swSearch;
+  QToolButton* btnFindStar;
+  QToolButton* btnFindAnt;
+  QLabel* lblAnt;
+  zoki::TStatusBar* sbAnt;
+  QLabel* lblStar;
+  zoki::TStatusBar* sbStar;
+  // The panel of statusControls after the mouse read-outs: which chart file was missing.
+  static constexpr int kChartNotePanel = 7;
+
+  // ---- Fields
+  double RAPixPerHour = 0;
+  double DECPixPerDeg = 0;
+  double DECDegPerPix = 0;
+  bool FNewAntAvailable = false;
+  float FAntRA = 0, FAntDEC = 0;  // the antenna as last drawn: one reading, one instant
+  bool FNewStarAvailable = false;
+  float FStarDEC = 0, FStarRA = 0;
+  bool FLocked = false;
+  float FL4Ra = 0, FL5Ra = 0, FL4DEC = 0, FL5DEC = 0;
+  float FMouseAz = 0, FMouseEl = 0;
+  float FStarAz = 0, FStarEl = 0;
+  bool FSearching = false;
+
+  // ---- Operations and properties other windows use
   // The redraw and tracking step, run once per state tick.
-  void DrawSearchArea() {}
+  void DrawSearchArea();
   float StarRa() const { return FStarRA; }
   float StarDEC() const { return FStarDEC; }
-  void setStarRa(float v) { FStarRA = v; }
-  void setStarDEC(float v) { FStarDEC = v; }
+  // Store the star's position and note that a new star is available.
+  void setStarRa(float v);
+  void setStarDEC(float v);
   // The star's hour angle at the station's longitude.
   float StarHa() const;
-  float AntennaRa() const { return FAntRA; }
-  float AntennaDEC() const { return FAntDEC; }
+  float getStarHa() const { return StarHa(); }
+  float StarAz() const { return FStarAz; }
+  float StarEl() const { return FStarEl; }
+  void setStarAz(float v);
+  void setStarEl(float v);
+  // The antenna's equatorial position as last drawn; the right ascension in [0, 24).
+  float AntennaRa() const;
+  float AntennaDEC() const;
+  float AntennaHa() const;
+  float getAntRA() const { return AntennaRa(); }
+  float getAntDEC() const { return AntennaDEC(); }
+  float getAntHa() const { return AntennaHa(); }
   bool Locked() const { return FLocked; }
+  float MouseAz() const { return FMouseAz; }
+  float MouseEl() const { return FMouseEl; }
+  // Read and clear.
+  bool getNewAntAvailable();
+  bool getNewStarAvailable();
+  float L4Ra() const { return FL4Ra; }
+  float L4DEC() const { return FL4DEC; }
+  float L5Ra() const { return FL5Ra; }
+  float L5DEC() const { return FL5DEC; }
   // While searching, each redraw moves the antenna's targets onto the star.
   bool getSearching() const { return FSearching; }
-  void setSearching(bool v) { FSearching = v; }
+  void setSearching(bool v);
   // Saves the visible chart as a 942 x 485 24-bit BMP; raises when the file cannot be written.
   void SnapShot(const QString& fileName);
 
+  // ---- Chart coordinates of this chart
+  void RAToPix(float RA, int& PixX) const;
+  void DECToPix(float DEC, int& PixY) const;
+  void PicCoorToRealCoor(int px, int py, float& RA, float& DEC) const;
+
+  // ---- The drawing steps
+  void Refresh();
+  void DrawL4L5();
+  void DrawStar();
+  void DrawAntenna();
+  void DrawSunrise(float ElMin);
+
+  // ---- Handlers; tests call them as the controls would.
+  void FormCreate();
+  void imgSkyMapMouseMove(int X, int Y);
+  void imgSkyMapMouseDown(Qt::MouseButton Button, int X, int Y);
+  void btnFindStarClick();
+  void btnFindAntClick();
+  void btnCloseMapClick() { close(); }
+  void swSearchChange();
+
  private:
-  float FStarRA = 0;
-  float FStarDEC = 0;
-  float FAntRA = 0;
-  float FAntDEC = 0;
-  bool FLocked = false;
-  bool FSearching = false;
+  skymap::TChartScale Scale() const;
+  // The chart point of a horizontal position at the station now.
+  QPoint AzElToPix(float az, float el) const;
+  QPoint StarPix() const;
+  void DrawPolyline(QPainter& p, const QVector<QPoint>& points);
+  void DrawCross(QPainter& p, int x, int y);
+  void DrawSearchOutline(QPainter& p);
+  void LoadChart();
 };
 
 extern TfrmSkyMap* frmSkyMap;

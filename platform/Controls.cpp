@@ -34,6 +34,11 @@ void TLed::setColorOn(const QColor& c) {
   update();
 }
 
+void TLed::setColorOff(const QColor& c) {
+  colorOff_ = c;
+  update();
+}
+
 QSize TLed::sizeHint() const {
   return {16 + fontMetrics().horizontalAdvance(caption_) + 6, qMax(16, fontMetrics().height())};
 }
@@ -44,7 +49,7 @@ void TLed::paintEvent(QPaintEvent*) {
   const int d = qMin(height(), 14);
   const QRect led(1, (height() - d) / 2, d, d);
   p.setPen(Qt::black);
-  p.setBrush(active_ ? colorOn_ : colorOn_.darker(350));
+  p.setBrush(active_ ? colorOn_ : colorOff_.isValid() ? colorOff_ : colorOn_.darker(350));
   p.drawEllipse(led);
   p.setPen(palette().color(QPalette::WindowText));
   p.drawText(QRect(led.right() + 5, 0, width() - led.right() - 5, height()),
@@ -285,6 +290,24 @@ void TImage::mouseReleaseEvent(QMouseEvent* e) {
 
 TSwitch::TSwitch(QWidget* parent) : QAbstractButton(parent) { setCheckable(true); }
 
+void TSwitch::setVertical(const QString& onText, const QString& offText, const QColor& onColor,
+                          const QColor& offColor) {
+  vertical_ = true;
+  onText_ = onText;
+  offText_ = offText;
+  onColor_ = onColor;
+  offColor_ = offColor;
+  updateGeometry();
+  update();
+}
+
+QSize TSwitch::sizeHint() const {
+  if (!vertical_) return {40, 20};
+  const QFontMetrics fm(font());
+  const int w = qMax(fm.horizontalAdvance(onText_), fm.horizontalAdvance(offText_)) + 12;
+  return {qMax(22, w), 2 * fm.height() + 16};
+}
+
 void TSwitch::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -292,11 +315,20 @@ void TSwitch::paintEvent(QPaintEvent*) {
   p.setPen(Qt::black);
   p.setBrush(QColor(0x60, 0x60, 0x60));
   p.drawRoundedRect(r, 4, 4);
-  const int half = r.width() / 2;
-  const QRect knob = isChecked() ? QRect(r.left() + half, r.top(), r.width() - half, r.height())
-                                 : QRect(r.left(), r.top(), half, r.height());
-  p.setBrush(isChecked() ? QColor(Qt::green).darker(120) : QColor(0xC0, 0xC0, 0xC0));
-  p.drawRoundedRect(knob.adjusted(2, 2, -2, -2), 3, 3);
+  QRect on, off;
+  if (vertical_) {
+    const int half = r.height() / 2;
+    on = QRect(r.left(), r.top(), r.width(), half);
+    off = QRect(r.left(), r.top() + half, r.width(), r.height() - half);
+  } else {
+    const int half = r.width() / 2;
+    on = QRect(r.left() + half, r.top(), r.width() - half, r.height());
+    off = QRect(r.left(), r.top(), half, r.height());
+  }
+  p.setBrush(isChecked() ? onColor_ : offColor_);
+  p.drawRoundedRect((isChecked() ? on : off).adjusted(2, 2, -2, -2), 3, 3);
+  p.drawText(on, Qt::AlignCenter, onText_);
+  p.drawText(off, Qt::AlignCenter, offText_);
 }
 
 }  // namespace zoki

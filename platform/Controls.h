@@ -30,6 +30,9 @@ class TLed : public QWidget {
   void setCaption(const QString& c);
   QColor colorOn() const { return colorOn_; }
   void setColorOn(const QColor& c);
+  // The colour of the dark lamp; unset, a darker shade of the on colour.
+  QColor colorOff() const { return colorOff_; }
+  void setColorOff(const QColor& c);
   QSize sizeHint() const override;
   // In a layout the caption is never cut.
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -45,6 +48,7 @@ class TLed : public QWidget {
   bool active_ = false;
   QString caption_;
   QColor colorOn_ = Qt::green;
+  QColor colorOff_;
 };
 
 // A lamp of several independently lit states, lit one at a time; clicking it reports the mouse
@@ -199,15 +203,28 @@ class TImage : public QLabel {
   void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
-// A two-position switch (rocker or toggle).
+// A two-position switch (rocker or toggle): horizontal, on to the right, unless made vertical
+// (on at the top). A vertical switch may show a text at each position and take the colour of the
+// position it stands in.
 class TSwitch : public QAbstractButton {
   Q_OBJECT
  public:
   explicit TSwitch(QWidget* parent = nullptr);
-  QSize sizeHint() const override { return {40, 20}; }
+  void setVertical(const QString& onText, const QString& offText, const QColor& onColor,
+                   const QColor& offColor);
+  bool vertical() const { return vertical_; }
+  QString onText() const { return onText_; }
+  QString offText() const { return offText_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
+
+ private:
+  bool vertical_ = false;
+  QString onText_, offText_;
+  QColor onColor_ = QColor(Qt::green).darker(120), offColor_ = QColor(0xC0, 0xC0, 0xC0);
 };
 
 }  // namespace zoki

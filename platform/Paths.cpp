@@ -30,4 +30,9 @@ QString SettingsFile() { return ConfigDir() + "/settings.ini"; }
 QString LoginsFile() { return ConfigDir() + "/logins.ini"; }
 QString LogFile() { return DataDir() + "/MyFirstLog.csl"; }
 
+QString ChartDataDir() {
+  const QString v = qEnvironmentVariable("ZOKI_CHART_DIR");
+  return v.isEmpty() ? QStringLiteral("/usr/share/xplanet") : v;
+}
+
 }  // namespace zoki

@@ -15,5 +15,8 @@ QString SettingsFile();
 QString LoginsFile();
 // The diagnostic log file.
 QString LogFile();
+// The folder of the star catalogue and constellation figures the sky map draws its chart from:
+// $ZOKI_CHART_DIR, else the catalogue package's folder (/usr/share/xplanet).
+QString ChartDataDir();
 
 }  // namespace zoki

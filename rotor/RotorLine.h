@@ -6,8 +6,10 @@
 
 namespace zoki::rotor {
 
-// How long a module may take to answer, beyond the time the two frames need on the line.
-inline constexpr int kReplyTimeoutMs = 20;
+// How long a module may take to answer, beyond the time the two frames need on the line. A module
+// answers within a few milliseconds; the rest is room for a busy computer, whose scheduler may
+// hold either end of the line back for tens of milliseconds. Only a silent module waits it out.
+inline constexpr int kReplyTimeoutMs = 150;
 // Tries per call: one retry covers a reply lost or damaged on the line. Every command is
 // idempotent (absolute positions and values), so a repeated request does no harm.
 inline constexpr int kAttempts = 2;

@@ -5,6 +5,7 @@
 
 #include "control/uZOKI.h"
 #include "equipment/uSDRConsole.h"
+#include "equipment/uMount.h"
 #include "equipment/uSkyMap.h"
 #include "model/uTime.h"
 #include "tests/support/StationRig.h"
@@ -41,6 +42,9 @@ class Doppler : public StationRig {
     StationRig::SetUp();
     connectDatabase = false;
     startStation();
+    // The cases are worked out on the equator at Greenwich.
+    frmMount->setLatitude(0);
+    frmMount->setLongitude(0);
   }
   // Points the target so that its shift at 1420 MHz is `hz` (latitude and declination 0).
   void shiftOf(double hz) {

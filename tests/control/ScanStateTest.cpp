@@ -5,6 +5,7 @@
 #include "control/uZOKI.h"
 #include "database/uDatabase.h"
 #include "document/uFileManager.h"
+#include "equipment/uMount.h"
 #include "equipment/uSDRConsole.h"
 #include "equipment/uSkyMap.h"
 #include "tests/support/StationRig.h"
@@ -85,7 +86,7 @@ TEST_F(ScanState, FromOffThroughSetupIntoAScan) {
   EXPECT_EQ(scalar("SELECT start_freq FROM scans").toLongLong(), 1420000000);
   EXPECT_EQ(scalar("SELECT CAST(end_date_time AS CHAR) FROM scans").toString(), "0001-01-01 00:00:00");
   EXPECT_EQ(scalar("SELECT target_id FROM scans").toInt(), frmDB->getTarget().target_id);
-  EXPECT_EQ(scalar("SELECT grid_square FROM scans").toString(), "Your Grid Square Here");
+  EXPECT_EQ(scalar("SELECT grid_square FROM scans").toString(), frmMount->GridSquare());
 
   tick();
   EXPECT_EQ(alert(), "Waiting for Frame Complete");

@@ -1,11 +1,16 @@
 // The antenna in the whole station: the scan control's readiness test refuses a scan until the
-// antenna has homed on the simulated rotor network, passes it afterwards, and targets set during
-// the scan move the motors until they report their moves done.
+// antenna has homed on the simulated rotor network and passes it afterwards; during the scan the
+// sky map's tracking sets the targets, the motors move until they report their moves done, and
+// the beam locks on the star.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "control/uZOKI.h"
 #include "equipment/uAntenna.h"
 #include "equipment/uMount.h"
+#include "equipment/uSkyMap.h"
+#include "model/uTime.h"
 #include "tests/support/RotorRig.h"
 #include "tests/support/StationRig.h"
 #include "ui_uAntenna.h"
@@ -47,23 +52,33 @@ TEST_F(AntennaStation, HomedAntennaPassesTheReadinessTestAndFollowsTargets) {
   tick();  // EnterScan
   EXPECT_EQ(frmZOKI->getState(), ProcessScan) << alert().toStdString();
 
-  // A target as the sky map's tracking sets it: the motors go there and report done.
-  frmAntenna->SetAzYellow(135);
-  frmAntenna->SetElYellow(25);
+  // The sky map tracks a star at azimuth 135, elevation 40: each state tick sends the antenna its
+  // targets, the status ticks move the motors until they are done and the beam covers the star.
+  float ra = 0, dec = 0;
+  AzElToRaDec(135, 40, frmMount->Latitude(), frmMount->Longitude(), ra, dec);
+  frmSkyMap->setStarRa(ra);
+  frmSkyMap->setStarDEC(dec);
+  frmSkyMap->setSearching(true);
+  tick();
+  EXPECT_NEAR(frmAntenna->getAzYellow(), 135, 0.01);
+  EXPECT_NEAR(frmAntenna->getElYellow(), 40, 0.01);
   rig.advance(0.15);
   frmAntenna->tmrStatusTimer();
   EXPECT_EQ(frmAntenna->ui->sbAntenna->panelText(TfrmAntenna::CsbAzStatus), "Moving");
-  for (int i = 0; i < 200; ++i) {
+  EXPECT_FALSE(frmSkyMap->Locked());
+  for (int i = 0; i < 300; ++i) {
     rig.advance(0.15);
     frmAntenna->tmrStatusTimer();
   }
   EXPECT_EQ(frmAntenna->ui->sbAntenna->panelText(TfrmAntenna::CsbAzStatus), "Move Done");
   EXPECT_EQ(frmAntenna->ui->sbAntenna->panelText(TfrmAntenna::CsbElStatus), "Move Done");
-  EXPECT_NEAR(rig.azShaftDeg(), 40, 1e-9);  // motor angle 175 - 135
-  EXPECT_NEAR(rig.elShaftDeg(), 25, 1e-9);
-  EXPECT_FLOAT_EQ(frmMount->Azimuth(), 135);
-  EXPECT_FLOAT_EQ(frmMount->Elevation(), 25);
+  // Whole degrees of motor angle: the azimuth motor at AzStop - 135, the elevation at 40 - ElStart.
+  EXPECT_NEAR(rig.azShaftDeg(), std::trunc(frmMount->getAzStop() - frmAntenna->getAzYellow()), 1e-9);
+  EXPECT_NEAR(rig.elShaftDeg(), std::trunc(frmAntenna->getElYellow() - frmMount->getElStart()), 1e-9);
+  EXPECT_NEAR(frmMount->Azimuth(), 135, 1);
+  EXPECT_NEAR(frmMount->Elevation(), 40, 1);
   tick();
+  EXPECT_TRUE(frmSkyMap->Locked());
   EXPECT_EQ(frmZOKI->getState(), ProcessScan);
 }
 

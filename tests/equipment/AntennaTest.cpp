@@ -20,6 +20,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/RotorRig.h"
 #include "ui_uAntenna.h"
+#include "ui_uMount.h"
 
 namespace zoki::test {
 namespace {
@@ -86,10 +87,16 @@ class AntennaWindow : public WindowsTest {
   static void SetMount(TMount type, float azStop = 175, float azStart = 185, float elStart = 0,
                        float elStop = 90) {
     frmMount->Mount = type;
-    frmMount->FAzStop = azStop;
-    frmMount->FAzStart = azStart;
-    frmMount->FElStart = elStart;
-    frmMount->FElStop = elStop;
+    frmMount->ndlZone->setValue((azStop + azStart) / 2);
+    frmMount->ui->nsZoneWidth->setValue(int(azStart - azStop));
+    // Through the limits' interlock: the upper one out of the way first.
+    frmMount->ui->nsElStop->setValue(90);
+    frmMount->ui->nsElStart->setValue(elStart);
+    frmMount->ui->nsElStop->setValue(elStop);
+    ASSERT_EQ(frmMount->getAzStop(), azStop);
+    ASSERT_EQ(frmMount->getAzStart(), azStart);
+    ASSERT_EQ(frmMount->getElStart(), elStart);
+    ASSERT_EQ(frmMount->getElStop(), elStop);
   }
 
   TfrmAntenna& a() { return *frmAntenna; }
