@@ -5,7 +5,7 @@
 namespace zoki {
 
 namespace {
-void readTimeout(TRegistry& reg, const char* name, int& into) {
+void readPositive(TRegistry& reg, const char* name, int& into) {
   if (!reg.ValueExists(name)) return;
   try {
     const int v = reg.ReadInteger(name);
@@ -22,10 +22,15 @@ TAnalyserSettings ReadAnalyserSettings() {
   if (reg.OpenKeyReadOnly("\\SOFTWARE\\ZOKI Net\\Analyser")) {
     const QString url = reg.ReadString("URL").trimmed();
     if (!url.isEmpty()) s.URL = url;
-    readTimeout(reg, "ConnectTimeout", s.ConnectTimeoutMs);
-    readTimeout(reg, "SendTimeout", s.SendTimeoutMs);
-    readTimeout(reg, "ReceiveTimeout", s.ReceiveTimeoutMs);
+    readPositive(reg, "ConnectTimeout", s.ConnectTimeoutMs);
+    readPositive(reg, "SendTimeout", s.SendTimeoutMs);
+    readPositive(reg, "ReceiveTimeout", s.ReceiveTimeoutMs);
+    readPositive(reg, "LowSpeedLimit", s.LowSpeedLimit);
+    readPositive(reg, "LowSpeedTime", s.LowSpeedTime);
   }
+  // The local run may move the analyser for one run without touching the settings.
+  const QString runURL = qEnvironmentVariable("ZOKI_ANALYSER_URL").trimmed();
+  if (!runURL.isEmpty()) s.URL = runURL;
   return s;
 }
 

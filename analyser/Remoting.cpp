@@ -117,6 +117,9 @@ THTTPChannel::THTTPChannel(const TAnalyserSettings& settings) : url_(settings.UR
   // so a call never blocks longer than the two settings allow.
   curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS,
                    static_cast<long>(settings.SendTimeoutMs) + settings.ReceiveTimeoutMs);
+  // A peer that trickles (or falls silent) ends the exchange long before those time-outs.
+  curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(settings.LowSpeedLimit));
+  curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.LowSpeedTime));
   curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(wire::kMaxMessage));
   curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_);

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -280,25 +281,31 @@ std::string deflateBody(const std::string& body) {
 }
 
 // Inflates exactly `rawLength` bytes from exactly all of `stored`; anything else is an error.
+// The output grows with what the stream really yields, never by the declared length up front: a
+// message of a few bytes that declares a large body costs only what it inflates to, and inflating
+// stops one byte past the declared length.
 std::string inflateBody(std::string_view stored, std::size_t rawLength) {
-  std::string out(rawLength, '\0');
+  constexpr std::size_t kStep = 64 * 1024;
+  std::string out;
   z_stream z{};
   if (inflateInit(&z) != Z_OK) fail("decompression failed to start");
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.data()));
   z.avail_in = static_cast<uInt>(stored.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int rc = inflate(&z, Z_FINISH);
-  const bool ended = rc == Z_STREAM_END;
-  const std::size_t produced = out.size() - z.avail_out;
+  int rc = Z_OK;
+  while (rc == Z_OK && out.size() <= rawLength) {
+    const std::size_t have = out.size();
+    const std::size_t room = std::min(kStep, rawLength + 1 - have);
+    out.resize(have + room);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + have);
+    z.avail_out = static_cast<uInt>(room);
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.resize(have + room - z.avail_out);
+  }
   const std::size_t leftIn = z.avail_in;
   inflateEnd(&z);
-  if (!ended) {
-    if (produced == rawLength && (rc == Z_BUF_ERROR || rc == Z_OK))
-      fail("compressed body inflates beyond its declared length");
-    fail("compressed body is corrupt or truncated");
-  }
-  if (produced != rawLength) fail("compressed body inflates to less than its declared length");
+  if (out.size() > rawLength) fail("compressed body inflates beyond its declared length");
+  if (rc != Z_STREAM_END) fail("compressed body is corrupt or truncated");
+  if (out.size() != rawLength) fail("compressed body inflates to less than its declared length");
   if (leftIn != 0) fail("bytes after the compressed body");
   return out;
 }

@@ -38,6 +38,7 @@ void CreateWindows() {
                                                            frmReceiver, frmAntenna, frmMount}) {
     QObject::connect(w, &zoki::TForm::aboutRequested, frmAbout, [] { frmAbout->ShowVersion(); });
   }
+  frmZOKI->StatusForm = frmStatus;
   QObject::connect(frmDB, &TfrmDB::pingFailed, frmZOKI, [] { frmZOKI->DatabasePingFailed(); });
   frmZOKI->StartRefresh();
 }

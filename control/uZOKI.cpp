@@ -23,7 +23,6 @@
 #include "platform/Form.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
-#include "status/uStatus.h"
 #include "ui_uZOKI.h"
 
 TfrmZOKI* frmZOKI = nullptr;
@@ -277,7 +276,7 @@ void TfrmZOKI::changeEvent(QEvent* e) {
 void TfrmZOKI::DisplayHint() { setPanelText(5, GetLongHint(ApplicationHint())); }
 
 QWidget* TfrmZOKI::moduleWindow(QWidget* image) const {
-  if (image == ui->imgStatus) return frmStatus;
+  if (image == ui->imgStatus) return StatusForm;
   if (image == ui->imgAntenna) return frmAntenna;
   if (image == ui->imgMount) return frmMount;
   if (image == ui->imgReceiver) return frmReceiver;

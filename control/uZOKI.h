@@ -13,6 +13,7 @@ class TfrmZOKI;
 namespace zoki {
 class TBinMessage;
 class THTTPChannel;
+class TForm;
 }
 class QComboBox;
 
@@ -107,6 +108,10 @@ class TfrmZOKI : public QMainWindow {
   QString panelText(int i) const;
   void setPanelText(int i, const QString& text);
   void setAlert(const QString& text) { setPanelText(5, text); }
+
+  // The status window, above this one in the house: start-up hands it over as a plain form, so
+  // the status picture can show and pin it without this window knowing its class.
+  zoki::TForm* StatusForm = nullptr;
 
   // ---- Handlers
   void FormCreate();

@@ -362,6 +362,7 @@ void TfrmFileManager::setBinWidth(float v) { ui->neBinWidth->setValue(v); }
 void TfrmFileManager::setFrequency(std::int64_t v) { ui->neFrequency->setValue(v); }
 void TfrmFileManager::setCenterFrequency(std::int64_t v) { ui->neCenterFrequency->setValue(v); }
 void TfrmFileManager::setChirp(float v) { ui->neChirp->setValue(v); }
+double TfrmFileManager::getChirp() const { return ui->neChirp->value(); }
 void TfrmFileManager::setETBin(std::int32_t v) { ui->neBin->setValue(v); }
 void TfrmFileManager::setAmplitude(float v) { ui->neAmplitude->setValue(v); }
 void TfrmFileManager::setAmbiant(float v) { ui->neAmbiant->setValue(v); }

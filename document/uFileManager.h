@@ -126,6 +126,8 @@ class TfrmFileManager : public zoki::TForm {
   // ---- Read by the status report
   QString getSysOpName() const;
   QString getObserversNames() const;
+  // The value of the chirp box.
+  double getChirp() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

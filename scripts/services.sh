@@ -163,3 +163,98 @@ SQL
   chmod 600 "$file"
   echo "run: wrote a LocalHost database login for the station's private database into $file" >&2
 }
+
+# The station's settings file, as the program finds it.
+zoki_settings_file() {
+  local dir="${ZOKI_CONFIG_DIR:-${XDG_CONFIG_HOME:-$HOME/.config}/ZOKI Net}"
+  printf '%s/settings.ini\n' "$dir"
+}
+
+# zoki_status_settings: prints the status report's settings as shell assignments (STATUS_DIR,
+# STATUS_HOST, STATUS_PORT, STATUS_REMOTE), with the program's defaults for what is missing.
+zoki_status_settings() {
+  local data="${ZOKI_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/ZOKI}"
+  /usr/bin/python3 - "$(zoki_settings_file)" "$data" <<'PY'
+import configparser, shlex, sys
+path, data = sys.argv[1], sys.argv[2]
+values = {"folder": data + "/www/", "ftphost": "127.0.0.1", "ftpport": "21",
+          "ftpfolder": "/public_html/"}
+p = configparser.ConfigParser(interpolation=None, strict=False)
+try:
+    p.read(path, encoding="utf-8")
+except configparser.Error:
+    pass
+for section in p.sections():
+    if section.lower() == "status":
+        for key, value in p.items(section):
+            value = value.strip()
+            if len(value) >= 2 and value[0] == value[-1] == '"':
+                value = value[1:-1]
+            if key in values and value:
+                values[key] = value
+for name, key in (("STATUS_DIR", "folder"), ("STATUS_HOST", "ftphost"),
+                  ("STATUS_PORT", "ftpport"), ("STATUS_REMOTE", "ftpfolder")):
+    print("%s=%s" % (name, shlex.quote(values[key])))
+PY
+}
+
+# zoki_start_station_ftp: the local run's FTP server for the status report (Debian's pyftpdlib),
+# serving $XDG_DATA_HOME/ZOKI/ftp/root. When the settings have no "Status" group, the report is
+# pointed at it (its port chosen once); when the logins file has no FTP login, one is generated
+# for it and written into the file (created 0600 when missing). The server reads the login from
+# that file, so it never appears on a command line. It starts only while the report's host is
+# this machine. Sets ZOKI_STATION_FTP_PID, and STATUS_DIR to the status folder.
+zoki_start_station_ftp() {
+  local data="${ZOKI_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/ZOKI}"
+  local dir="$data/ftp"
+  local settings; settings=$(zoki_settings_file)
+  local logins; logins=$(zoki_logins_file)
+  local root; root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  ZOKI_STATION_FTP_PID=""
+  mkdir -p "$dir" && chmod 700 "$dir" || return 1
+  if [ ! -s "$dir/port" ]; then zoki_free_port >"$dir/port"; fi
+  if ! grep -Eiq '^\[Status\]' "$settings" 2>/dev/null; then
+    mkdir -p "$(dirname "$settings")" || return 1
+    {
+      [ -s "$settings" ] && printf '\n'
+      printf '[Status]\nFTPHost=127.0.0.1\nFTPPort=%s\nFTPFolder=/public_html/\n' "$(cat "$dir/port")"
+    } >>"$settings" || return 1
+    echo "run: pointed the status report at the local FTP server in $settings" >&2
+  fi
+  eval "$(zoki_status_settings)"
+  mkdir -p "$STATUS_DIR" || return 1
+  case "$STATUS_HOST" in
+    127.0.0.1|localhost|::1) ;;
+    *) return 0 ;;
+  esac
+  if ! { [ -f "$logins" ] && grep -Eiq 'FTP[\\/]+UserName' "$logins"; }; then
+    local password; password=$(/usr/bin/python3 -c 'import secrets; print(secrets.token_hex(16))')
+    mkdir -p "$(dirname "$logins")" || return 1
+    (
+      umask 077
+      {
+        [ -s "$logins" ] && printf '\n'
+        printf '[Passwords]\n'
+        printf 'FTP\\UserName=station\n'
+        printf 'FTP\\Password=%s\n' "$password"
+      } >>"$logins"
+    ) || return 1
+    chmod 600 "$logins"
+    echo "run: wrote an FTP login for the local FTP server into $logins" >&2
+  fi
+  local remote="${STATUS_REMOTE#/}"
+  mkdir -p "$dir/root/${remote%/}" || return 1
+  /usr/bin/python3 "$root/tools/zoki-ftp-server.py" --host 127.0.0.1 --port "$STATUS_PORT" \
+    --dir "$dir/root" --logins "$logins" >"$dir/server.log" 2>&1 &
+  ZOKI_STATION_FTP_PID=$!
+  local i
+  for i in $(seq 1 40); do
+    grep -q 'listening on' "$dir/server.log" 2>/dev/null && return 0
+    kill -0 "$ZOKI_STATION_FTP_PID" 2>/dev/null || break
+    sleep 0.25
+  done
+  echo "The local FTP server did not start; see $dir/server.log" >&2
+  cat "$dir/server.log" >&2
+  ZOKI_STATION_FTP_PID=""
+  return 1
+}

@@ -174,6 +174,7 @@ const char* FaultName(TFault f) {
     case TFault::CloseMidReply: return "close";
     case TFault::Huge: return "huge";
     case TFault::Delay: return "delay";
+    case TFault::Trickle: return "trickle";
   }
   return "none";
 }
@@ -201,7 +202,7 @@ std::vector<TRule> ParseScript(const std::string& script) {
       rest.resize(colon);
     }
     r.fault = TFault::None;
-    for (int f = static_cast<int>(TFault::Refuse); f <= static_cast<int>(TFault::Delay); ++f)
+    for (int f = static_cast<int>(TFault::Refuse); f <= static_cast<int>(TFault::Trickle); ++f)
       if (rest == FaultName(static_cast<TFault>(f))) r.fault = static_cast<TFault>(f);
     if (r.fault == TFault::None) throw std::invalid_argument("unknown fault: " + rest);
     rules.push_back(r);

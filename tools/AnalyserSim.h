@@ -38,6 +38,7 @@ enum class TFault {
   CloseMidReply,   // the full Content-Length is announced, half the body sent, then closed
   Huge,            // a Content-Length of 64 MiB is announced, then the connection closes
   Delay,           // the answer comes after `delayMs`
+  Trickle,         // the answer comes one byte every `delayMs` (1000 when not given)
 };
 
 const char* FaultName(TFault f);
@@ -64,6 +65,8 @@ struct TSimOptions {
   // anything outside these is refused.
   std::vector<std::string> snapshotDirs;
   std::vector<TRule> rules;
+  // Connections served at once (each has its own thread); more are answered 503 and closed.
+  std::size_t maxConnections = 16;
   // Answers of this many bytes or more go compressed (0 compresses every answer).
   std::size_t compressThreshold = wire::kCompressThreshold;
 };

@@ -1,4 +1,5 @@
-// The simulator's HTTP side: a small HTTP/1.1 server with keep-alive, one thread per connection.
+// The simulator's HTTP side: a small HTTP/1.1 server with keep-alive, one thread per connection,
+// at most TSimOptions::maxConnections at a time.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -9,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -53,6 +55,7 @@ const char* reason(int status) {
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
   }
   return "Error";
 }
@@ -66,6 +69,26 @@ std::string head(int status, const char* type, std::size_t length, bool keepOpen
 
 bool reply(int fd, int status, const char* type, const std::string& body, bool keepOpen) {
   return sendAll(fd, head(status, type, body.size(), keepOpen) + body);
+}
+
+// Closes a connection whose request may still be unread: closing with unread bytes would reset
+// the connection and could destroy the answer before the client reads it. So the sending side is
+// shut first and what the client sent is drained for a short, bounded while.
+void closeAfterReply(int fd) {
+  ::shutdown(fd, SHUT_WR);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  char sink[4096];
+  for (std::size_t drained = 0; drained < 64 * 1024;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    const ssize_t n = ::recv(fd, sink, sizeof sink, 0);
+    if (n <= 0) break;
+    drained += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
 }
 
 std::string lower(std::string s) {
@@ -216,6 +239,12 @@ void TAnalyserSimServer::acceptLoop() {
       return;
     }
     reapConnections();
+    if (clientThreads_.size() >= options_.maxConnections) {
+      // Every connection holds a thread; past the cap a client is told so and let go at once.
+      reply(fd, 503, "text/plain", "too many connections", false);
+      closeAfterReply(fd);
+      continue;
+    }
     clientFds_.insert(fd);
     auto done = std::make_shared<std::atomic<bool>>(false);
     clientThreads_.push_back({std::thread([this, fd, done] {
@@ -385,6 +414,12 @@ bool TAnalyserSimServer::answer(int fd, const std::string& requestBody, bool* ke
       sendAll(fd, head(status, kBinary, bytes.size(), true));
       sendAll(fd, bytes.data(), bytes.size() / 2);
       return false;
+    case TFault::Trickle: {
+      if (!sendAll(fd, head(status, kBinary, bytes.size(), *keepOpen))) return false;
+      for (char c : bytes)
+        if (!sleepUnlessStopped(delayMs > 0 ? delayMs : 1000) || !sendAll(fd, &c, 1)) return false;
+      return true;
+    }
     case TFault::Huge:
       sendAll(fd, head(status, kBinary, 64u << 20, true));
       sendAll(fd, bytes);

@@ -26,7 +26,8 @@ void usage() {
                        the data folder's www/ are always allowed)
   --script RULES       scripted faults: op=fault[:count][@ms],...  faults: refuse exception
                        http500 garbage truncated oversized bomb trailing wrongoperation
-                       wrongresult wrongtype wrongkind close huge delay; op * is any operation
+                       wrongresult wrongtype wrongkind close huge delay trickle; op * is any
+                       operation
 Prints "listening on URL" once it serves.
 )";
 }

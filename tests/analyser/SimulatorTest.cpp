@@ -8,6 +8,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtEndian>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "analyser/NewLibrary_Intf.h"
 #include "tests/support/SimHost.h"
@@ -37,7 +45,153 @@ QByteArray readFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A plain TCP client of the simulator, for what the HTTP client would never send.
+class RawClient {
+ public:
+  explicit RawClient(std::uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawClient() { close(); }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+  bool connected() const { return connected_; }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  void send(const std::string& bytes) const {
+    [[maybe_unused]] ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  }
+  // Everything the server sends until it closes the connection (or 5 s pass).
+  std::string readToClose() const {
+    std::string out;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+std::string statusLine(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+
+std::string post(const std::string& path, const std::string& body, const std::string& extra = {}) {
+  return "POST " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + extra +
+         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+wire::TMessage requestFor(const std::string& op) {
+  wire::TMessage m;
+  m.library = "NewLibrary";
+  m.service = "NewService";
+  m.operation = op;
+  return m;
+}
+
 }  // namespace
+
+TEST_F(SimulatorTest, MalformedAndUnknownRequestsGetTheirStatusAndExceptionClass) {
+  host.start();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* status;
+    const char* exceptionClass;  // nullptr: a plain-text answer
+  };
+  wire::TMessage response = requestFor("getRun");
+  response.kind = wire::TKind::Response;
+  wire::TMessage otherService = requestFor("getRun");
+  otherService.service = "OldService";
+  wire::TMessage badParams = requestFor("setScan");
+  const std::vector<Case> cases = {
+      {"not HTTP", "HELLO\r\n\r\n", "HTTP/1.1 400 Bad Request", nullptr},
+      {"not a POST", "GET /bin HTTP/1.1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+       "HTTP/1.1 405 Method Not Allowed", nullptr},
+      {"no length", "POST /bin HTTP/1.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 411 Length Required",
+       nullptr},
+      {"chunked body", "POST /bin HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+       "HTTP/1.1 501 Not Implemented", nullptr},
+      {"body over the limit",
+       "POST /bin HTTP/1.1\r\nContent-Length: " + std::to_string(wire::kMaxMessage + 1) + "\r\n\r\n",
+       "HTTP/1.1 413 Payload Too Large", nullptr},
+      {"header over the limit", "POST /bin HTTP/1.1\r\nX: " + std::string(17 * 1024, 'a'),
+       "HTTP/1.1 431 Request Header Fields Too Large", nullptr},
+      {"another path", post("/other", wire::Encode(requestFor("getRun"))), "HTTP/1.1 404 Not Found",
+       nullptr},
+      {"not a message", post("/bin", "hello"), "HTTP/1.1 500 Internal Server Error", "EBadMessage"},
+      {"a response, not a request", post("/bin", wire::Encode(response)),
+       "HTTP/1.1 500 Internal Server Error", "EBadRequest"},
+      {"another service", post("/bin", wire::Encode(otherService)),
+       "HTTP/1.1 500 Internal Server Error", "EUnknownService"},
+      {"unknown operation", post("/bin", wire::Encode(requestFor("getIntegrationX"))),
+       "HTTP/1.1 500 Internal Server Error", "EUnknownOperation"},
+      {"parameter missing", post("/bin", wire::Encode(badParams)),
+       "HTTP/1.1 500 Internal Server Error", "EInvalidParameters"},
+      {"the operation fails", post("/bin", [] {
+         wire::TMessage m = requestFor("setSnapShot");
+         m.params = {{"value", wire::TValue::Str("/nowhere/specana.jpg")}};
+         return wire::Encode(m);
+       }()),
+       "HTTP/1.1 500 Internal Server Error", "EAnalyserFault"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawClient client(host.server().Port());
+    ASSERT_TRUE(client.connected());
+    client.send(c.bytes);
+    const std::string answer = client.readToClose();
+    EXPECT_EQ(statusLine(answer), c.status);
+    const std::size_t bodyAt = answer.find("\r\n\r\n");
+    ASSERT_NE(bodyAt, std::string::npos);
+    if (c.exceptionClass) {
+      EXPECT_NE(answer.find("Content-Type: application/octet-stream"), std::string::npos);
+      EXPECT_EQ(wire::Decode(answer.substr(bodyAt + 4)).exceptionClass, c.exceptionClass);
+    } else {
+      EXPECT_NE(answer.find("Content-Type: text/plain"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(SimulatorTest, ConnectionsPastTheCapAreTurnedAwayUntilOneEnds) {
+  host.start(0, [](sim::TSimOptions& o) { o.maxConnections = 3; });
+  connect(host.url());
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int k = 0; k < 3; ++k) {
+    idle.push_back(std::make_unique<RawClient>(host.server().Port()));
+    ASSERT_TRUE(idle.back()->connected());
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (host.server().Connections() < 3 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(host.server().Connections(), 3);
+
+  std::string answer;
+  EXPECT_EQ(channel->Post(wire::Encode(requestFor("getRun")), answer), 503);
+  EXPECT_EQ(answer, "too many connections");
+
+  // One idle client leaves: its place is free again once its thread has seen it go.
+  idle.front()->close();
+  long status = 0;
+  for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
+    status = channel->Post(wire::Encode(requestFor("getRun")), answer);
+    if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(status, 200);
+}
 
 TEST_F(SimulatorTest, AFrameRunsForItsTimeAndEveryNthHolds_aHit) {
   host.start(0, [](sim::TSimOptions& o) {

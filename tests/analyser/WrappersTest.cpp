@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -228,6 +229,24 @@ TEST_F(WrappersTest, HostileAnswersEndInTheFailureTextAndFallbackState) {
   }
 }
 
+TEST_F(WrappersTest, ATricklingAnalyserEndsWithinTheLowSpeedBound) {
+  // One byte a second: each byte comes well within any time-out, so only a low-speed limit ends
+  // the exchange before the whole-exchange bound (30 s here, 20 minutes by default).
+  host.start();
+  openWindows(host.url(), "SendTimeout=15000\nReceiveTimeout=15000\nLowSpeedTime=1\n");
+  host.sim().AddRule({"getRun", TFault::Trickle, 1, 1000});
+  mark();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(frmZOKI->getRun());
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(8));
+  EXPECT_EQ(frmZOKI->panelText(5), "Fail getRun. ");
+  EXPECT_EQ(frmZOKI->getState(), EnterSetup);
+  mark();
+  EXPECT_TRUE(frmZOKI->getRun());
+  EXPECT_EQ(frmZOKI->panelText(5), "before");
+}
+
 TEST_F(WrappersTest, TheNextCallSucceedsOnceTheAnalyserIsUp) {
   openWithNothingListening();
   mark();
@@ -374,4 +393,17 @@ TEST_F(WrappersTest, ReceiverFrequencyMakesNoAnalyserCall) {
 TEST_F(WrappersTest, CaptionNamesTheAnalyserChannel) {
   openWithSimulator();
   EXPECT_TRUE(frmZOKI->windowTitle().endsWith(" SpecAna at: " + QString::fromStdString(host.url())));
+}
+
+TEST_F(WrappersTest, TheRunsAnalyserAddressTakesThePlaceOfTheSetting) {
+  // scripts/run moves the simulator to another port and tells the station so for that run only.
+  host.start();
+  qputenv("ZOKI_ANALYSER_URL", QByteArray::fromStdString(host.url()));
+  openWindows(URLForPort(FreePort()));
+  qunsetenv("ZOKI_ANALYSER_URL");
+  EXPECT_TRUE(frmZOKI->windowTitle().endsWith(" SpecAna at: " + QString::fromStdString(host.url())));
+  mark();
+  EXPECT_TRUE(frmZOKI->getRun());
+  EXPECT_EQ(frmZOKI->panelText(5), "before");
+  EXPECT_FALSE(settingsText().contains(QString::fromStdString(host.url())));
 }

@@ -6,7 +6,9 @@
 #include "database/uDatabase.h"
 #include "document/ZOKI_ZML.h"
 #include "document/uFileManager.h"
+#include "equipment/uMount.h"
 #include "equipment/uSDRConsole.h"
+#include "equipment/uSkyMap.h"
 #include "platform/Ansi.h"
 #include "tests/support/StationRig.h"
 #include "ui_uZOKI.h"
@@ -287,6 +289,23 @@ TEST_F(HitRoad, AScanLeftByAFallbackIsClosedWithWhatIsKnown) {
   EXPECT_GE(counted, 2);
   ticks(3);  // closed once, no box
   EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('|').toStdString();
+}
+
+TEST_F(HitRoad, AHitIsStoredWhereTheAntennaPoints) {
+  frmZOKI->ui->rgOpMode->click(DriveBy);
+  startScan();
+  frmMount->setAzimuth(120);
+  frmMount->setElevation(40);
+  tick();  // the sky map draws the antenna where the mount reports it
+  const float dec = frmSkyMap->AntennaDEC(), ra = frmSkyMap->AntennaRa();
+  ASSERT_NE(dec, 0.0f);
+  ASSERT_NE(ra, 0.0f);
+  sim().SetHitEvery(1);
+  ASSERT_TRUE(sim().FinishFrame());
+  tick();
+  tick();  // EnterHit
+  EXPECT_NEAR(scalar("SELECT declination FROM hits").toDouble(), dec, 1e-3);
+  EXPECT_NEAR(scalar("SELECT right_ascension FROM hits").toDouble(), ra, 1e-3);
 }
 
 TEST_F(HitRoad, AFailedResetAfterAHitLeavesTheMachineInSetup) {

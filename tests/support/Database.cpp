@@ -18,12 +18,12 @@ std::atomic<int> g_counter{0};
   throw std::runtime_error((what + ": " + e.text()).toStdString());
 }
 
-QString sourceDir() {
+}  // namespace
+
+QString SourceDir() {
   const QString env = qEnvironmentVariable("ZOKI_SOURCE_DIR");
   return env.isEmpty() ? QStringLiteral(ZOKI_SOURCE_DIR_DEFAULT) : env;
 }
-
-}  // namespace
 
 TConnection TestServerLogin(const QString& database) {
   TConnection c;
@@ -35,8 +35,8 @@ TConnection TestServerLogin(const QString& database) {
   return c;
 }
 
-QString SchemaFile() { return sourceDir() + "/database/schema.sql"; }
-QString CatalogueFile() { return sourceDir() + "/database/catalogue.sql"; }
+QString SchemaFile() { return SourceDir() + "/database/schema.sql"; }
+QString CatalogueFile() { return SourceDir() + "/database/catalogue.sql"; }
 
 void RunSqlScript(QSqlDatabase& db, const QString& path) {
   QFile f(path);

@@ -11,6 +11,9 @@
 
 namespace zoki::test {
 
+// The source tree ($ZOKI_SOURCE_DIR, else the one this build came from).
+QString SourceDir();
+
 // The test server's login with the given database; Host is empty when no server was started.
 TConnection TestServerLogin(const QString& database = QString());
 

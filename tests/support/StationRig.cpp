@@ -42,7 +42,8 @@ void StationRig::startStation() {
                              "Database\\LocalHost\\Password=%5\n")
                   .arg(login.UserID, login.Database, login.Host)
                   .arg(login.Port)
-                  .arg(login.Password));
+                  .arg(login.Password) +
+              extraLogins);
   createWindows();
   frmZOKI->tmrRefresh->stop();
   frmReceiver->setReady(true);

@@ -42,6 +42,8 @@ class StationRig : public WindowsTest {
   SimHost analyser;
   TSDRPeer peer;
   bool connectDatabase = true;
+  // More lines for the logins file's [Passwords] group (the FTP login, for example).
+  QString extraLogins;
 };
 
 }  // namespace zoki::test
