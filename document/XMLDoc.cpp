@@ -97,6 +97,34 @@ bool validName(const QString& name) {
   return true;
 }
 
+// A character an XML 1.0 document can carry, written out or as a reference: tab, line feed,
+// carriage return and everything from U+0020 except the surrogates, U+FFFE and U+FFFF.
+bool xmlChar(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The text without the characters an XML 1.0 document cannot carry (control characters such as
+// U+0001 are not allowed even as references); *dropped tells whether there were any.
+QString xmlCharsOnly(const QString& s, bool* dropped = nullptr) {
+  bool any = false;
+  for (const QChar ch : s)
+    if (ch.unicode() < 0x20 || ch.unicode() >= 0xD800) any = true;  // worth a closer look
+  QString out;
+  bool removed = false;
+  if (any) {
+    const auto ucs4 = s.toUcs4();
+    for (const char32_t c : ucs4) {
+      if (xmlChar(c))
+        out += QString::fromUcs4(&c, 1);
+      else
+        removed = true;
+    }
+  }
+  if (dropped) *dropped = removed;
+  return removed ? out : s;
+}
+
 bool ansiOnly(const QString& s) {
   for (const char32_t c : s.toUcs4())
     if (!inAnsi(c)) return false;
@@ -208,11 +236,14 @@ void TXMLNode::SetAttribute(const QString& name, const QVariant& value) {
     t->Changed();
     return;
   }
-  const QByteArray text = VariantToXML(value).toUtf8();
+  bool dropped = false;
+  const QByteArray text = xmlCharsOnly(VariantToXML(value), &dropped).toUtf8();
   pugi::xml_attribute a = el.attribute(key.constData());
   if (!a) a = el.append_attribute(key.constData());
   a.set_value(text.constData());
+  TXMLDocument* doc = t->owner;
   t->Changed();
+  if (dropped) emit doc->CharactersDropped(name);
 }
 
 TXMLNodeList TXMLNode::ChildNodes() {
@@ -244,9 +275,12 @@ QString TXMLNode::Text() {
 
 void TXMLNode::SetText(const QString& value) {
   TXMLTree* t = tree();
-  bool changed = false;
-  textNodeOf(elementNode(), &changed).set_value(value.toUtf8().constData());
+  bool changed = false, dropped = false;
+  const QString name = NodeName();
+  textNodeOf(elementNode(), &changed).set_value(xmlCharsOnly(value, &dropped).toUtf8().constData());
+  TXMLDocument* doc = t->owner;
   t->Changed();
+  if (dropped) emit doc->CharactersDropped(name);
 }
 
 void TXMLNode::RegisterChildNode(const char* name, TXMLNodeFactory factory) {
@@ -325,9 +359,11 @@ void TXMLNode::SetTextElement(const char* name, const QString& value) {
   pugi::xml_node el = elementNode();
   pugi::xml_node child = firstChildElement(el, name);
   if (!child) child = el.append_child(name);
-  bool changed = false;
-  textNodeOf(child, &changed).set_value(value.toUtf8().constData());
+  bool changed = false, dropped = false;
+  textNodeOf(child, &changed).set_value(xmlCharsOnly(value, &dropped).toUtf8().constData());
+  TXMLDocument* doc = t->owner;
   t->Changed();
+  if (dropped) emit doc->CharactersDropped(QString::fromUtf8(name));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -672,7 +708,8 @@ void appendEscaped(QString& out, const QString& s, bool attribute, bool ansi) {
       case '\n': out += QStringLiteral("&#%1;").arg(unsigned(c)); continue;
       default: break;
     }
-    if (c < 0x20 || (ansi && !inAnsi(c))) {
+    if (!xmlChar(c)) continue;  // not even a reference to it is allowed
+    if (ansi && !inAnsi(c)) {
       out += QStringLiteral("&#%1;").arg(unsigned(c));
       continue;
     }
@@ -772,10 +809,12 @@ class TextWriter {
       case pugi::node_pcdata: appendEscaped(out_, fromUtf8(n.value()), false, ansi_); return;
       // CDATA cannot hold every character the ANSI text must escape; as text it reads the same.
       case pugi::node_cdata: appendEscaped(out_, fromUtf8(n.value()), false, ansi_); return;
-      case pugi::node_comment: out_ += QLatin1String("<!--") + fromUtf8(n.value()) + QLatin1String("-->"); return;
+      case pugi::node_comment:
+        out_ += QLatin1String("<!--") + xmlCharsOnly(fromUtf8(n.value())) + QLatin1String("-->");
+        return;
       case pugi::node_pi:
         out_ += QLatin1String("<?") + fromUtf8(n.name());
-        if (*n.value()) out_ += QLatin1Char(' ') + fromUtf8(n.value());
+        if (*n.value()) out_ += QLatin1Char(' ') + xmlCharsOnly(fromUtf8(n.value()));
         out_ += QLatin1String("?>");
         return;
       default: return;
@@ -828,6 +867,17 @@ std::unique_ptr<pugi::xml_document> ParseXMLText(const QString& text) {
     pugi::xml_node at;
     QString problem;
     bool for_each(pugi::xml_node& n) override {
+      // Characters a document cannot carry, which the parser lets through (written out, or as
+      // references such as "&#1;" by older writers), are dropped.
+      bool dropped = false;
+      if (*n.value()) {
+        const QString clean = xmlCharsOnly(fromUtf8(n.value()), &dropped);
+        if (dropped) n.set_value(clean.toUtf8().constData());
+      }
+      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        const QString clean = xmlCharsOnly(fromUtf8(a.value()), &dropped);
+        if (dropped) a.set_value(clean.toUtf8().constData());
+      }
       if ((n.type() == pugi::node_element || n.type() == pugi::node_pi) && !validName(fromUtf8(n.name())))
         problem = QStringLiteral("\"%1\" is not a valid name here").arg(fromUtf8(n.name()));
       // Comments and processing instructions cannot escape characters either.

@@ -196,7 +196,9 @@ class TXMLDocument : public QObject {
 
   // The document text (empty when inactive): a declaration naming windows-1252, one element per
   // line, two spaces per level, CR LF line ends. Characters outside Windows-1252 are written as
-  // character references, so AnsiXML() loses nothing.
+  // character references, so AnsiXML() loses nothing. The text is well-formed XML 1.0: control
+  // characters other than tab, line feed and carriage return never reach it (the setters drop
+  // them, and so does every load).
   QString XML() const;
   QByteArray AnsiXML() const;
 
@@ -216,6 +218,10 @@ class TXMLDocument : public QObject {
   void BeforeClose();
   void AfterClose();
   void AfterNodeChange();
+  // A value set into the document held characters an XML 1.0 document cannot carry (control
+  // characters other than tab, line feed and carriage return); they were dropped. `where` names
+  // the attribute or element.
+  void CharactersDropped(const QString& where);
 
  private:
   friend class TXMLTree;

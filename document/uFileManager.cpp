@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <stdexcept>
@@ -74,24 +75,31 @@ struct TfrmFileManager::TControls {
 TfrmFileManager::TfrmFileManager(QWidget* parent)
     : zoki::TForm(parent), ui(new Ui::TfrmFileManager), docZML(new TXMLDocument(this)) {
   ui->setupUi(this);
+  ui->sbFileManager->setPanels({50, 150, 50, 250, 50, 150});
+  ui->sbFileManager->setPanelText(0, QStringLiteral("Stat:"));
+  ui->sbFileManager->setPanelText(2, QStringLiteral("Hint:"));
+  ui->sbFileManager->setPanelText(4, QStringLiteral("Event"));
   FControls = std::make_unique<TControls>(this);
   SetFields(TFileManagerFields{});
 
   docZML->SetAutoSave(true);
   connect(docZML, &TXMLDocument::AfterNodeChange, this, &TfrmFileManager::docZMLAfterNodeChange);
+  connect(docZML, &TXMLDocument::AfterOpen, this, &TfrmFileManager::docZMLAfterOpen);
+  connect(docZML, &TXMLDocument::BeforeClose, this, &TfrmFileManager::docZMLBeforeClose);
+  connect(docZML, &TXMLDocument::AfterClose, this, &TfrmFileManager::docZMLAfterClose);
+  connect(docZML, &TXMLDocument::CharactersDropped, this, [this](const QString& where) {
+    if (!FDropped.contains(where)) FDropped << where;
+  });
   connect(ui->rgKind, &TRadioGroup::itemClicked, this, &TfrmFileManager::rgKindClick);
   connect(ui->neFrequency, &TInt64Edit::valueChanged, this, &TfrmFileManager::neFrequencyValueChanged);
   ui->moZML->installEventFilter(this);
-  resize(size() + FitToTexts(ui->centralwidget));
+  connectFileControls();
+  // The built-in position, and a client area of 768 by 611 pixels below the menu, grown by what
+  // the texts in the fonts found need.
+  move(40, 312);
+  resize(QSize(768, 611 + menuBar()->sizeHint().height()) + FitToTexts(ui->centralwidget));
 
-  hide();
-  InUse = false;
-  // The window is created even when its document cannot be loaded; the error is shown.
-  try {
-    LoadDefaultZML();
-  } catch (...) {
-    ShowCurrentException();
-  }
+  FormCreate();
 }
 
 TfrmFileManager::~TfrmFileManager() {
@@ -108,7 +116,11 @@ void TfrmFileManager::Bind() {
 }
 
 bool TfrmFileManager::LoadDefaultZML() {
+  ui->btnZMLSave->setEnabled(false);
+  ui->mnuSaveZML->setEnabled(false);
+  ui->btnZMLSaveAs->setEnabled(false);
   docZML->LoadFromStream(ReadWholeFile(QStringLiteral(":/GeneratedZML")));
+  setPanelText(1, docZML->Active() ? QStringLiteral("ZML is Active") : QStringLiteral("ZML NOT Active"));
   Bind();
   store([&] {
     const auto files = TitleBlockNode->Get_Files();
@@ -118,6 +130,9 @@ bool TfrmFileManager::LoadDefaultZML() {
   });
   Fill();
   showFormatted();
+  ui->btnZMLSave->setEnabled(false);
+  ui->mnuSaveZML->setEnabled(false);
+  ui->btnZMLSaveAs->setEnabled(true);
   FZMLFileName.clear();
   return docZML->Active();
 }
@@ -165,9 +180,15 @@ void TfrmFileManager::store(Steps steps) {
 }
 
 void TfrmFileManager::endBatch() {
-  if (--FBatch == 0 && FMemoStale) {
+  if (--FBatch > 0) return;
+  if (FMemoStale) {
     FMemoStale = false;
     showFormatted();
+  }
+  // A station document cannot carry control characters; the operator learns which values lost some.
+  if (!FDropped.isEmpty()) {
+    setPanelText(5, QStringLiteral("Control characters dropped from ") + FDropped.join(QStringLiteral(", ")));
+    FDropped.clear();
   }
 }
 
@@ -301,6 +322,7 @@ void TfrmFileManager::showFormatted() {
 }
 
 bool TfrmFileManager::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip && !ui->mnuShowHints->isChecked()) return true;
   if (watched == ui->moZML && event->type() == QEvent::FocusIn) moZMLEnter();
   return zoki::TForm::eventFilter(watched, event);
 }
@@ -326,6 +348,12 @@ void TfrmFileManager::rgMountTypeClick() {
 }
 
 void TfrmFileManager::Test1Click() { GetZML(); }
+
+void TfrmFileManager::showFileName(int which, const QString& path) {
+  QLineEdit* edits[] = {ui->edZMLFileName, ui->edJPGFileName, ui->edWAVFileName};
+  FShownFiles[which] = path;
+  edits[which]->setText(shortName(path));
+}
 
 // ---- Write-only properties
 
@@ -368,6 +396,9 @@ void TfrmFileManager::setAmplitude(float v) { ui->neAmplitude->setValue(v); }
 void TfrmFileManager::setAmbiant(float v) { ui->neAmbiant->setValue(v); }
 void TfrmFileManager::setBandWidth(std::int32_t v) { ui->neReceiverBandwidth->setValue(v); }
 void TfrmFileManager::setBPFInSystem(bool v) { ui->ckBPFInSys->setChecked(v); }
+
+QString TfrmFileManager::panelText(int i) const { return ui->sbFileManager->panelText(i); }
+void TfrmFileManager::setPanelText(int i, const QString& text) { ui->sbFileManager->setPanelText(i, text); }
 
 QString TfrmFileManager::getSysOpName() const { return ui->edSysOpName->text(); }
 QString TfrmFileManager::getObserversNames() const { return ui->edObserverNames->text(); }

@@ -4,12 +4,21 @@
 // write-only properties below; they reach the document at the next store, which GetZML runs before
 // it hands the document out as text. The mapping between form and document is in
 // FileManagerFields.h; this window copies that record to and from its controls.
+//
+// The operator opens, saves and closes station-document files here, tags WAV files (a RIFF chunk
+// "ZML ") and JPG files (a comment segment) with the document and takes it back from them
+// (uFileManager_Files.cpp). Every file is replaced atomically; no save writes a WAV or JPG file
+// with less than it had.
+#include <QBuffer>
 #include <QByteArray>
+#include <QColor>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
 #include "document/FileManagerFields.h"
+#include "document/Riff/uRiff.h"
 #include "document/XMLDoc.h"
 #include "document/ZOKI_ZML.h"
 #include "model/uZOKICommon.h"
@@ -18,6 +27,18 @@
 namespace Ui {
 class TfrmFileManager;
 }
+class QGroupBox;
+class QMenu;
+class QPushButton;
+namespace zoki {
+class TLed;
+}
+
+namespace zoki {
+// The two looks of a file group: busy (or without a document) and ready for use.
+QColor GroupBusyColour();
+QColor GroupReadyColour();
+}  // namespace zoki
 
 class TfrmFileManager : public zoki::TForm {
   Q_OBJECT
@@ -34,6 +55,66 @@ class TfrmFileManager : public zoki::TForm {
   zoki::IXMLZOKI_Station_TitleBlock TitleBlockNode;
   zoki::IXMLZOKI_Station_EquipmentSetup EquipmentSetupNode;
   QString FZMLFileName, FJPGFileName, FWAVFileName;
+  // The bytes of the JPG file opened last; a JPG save consumes them (null afterwards).
+  std::unique_ptr<QBuffer> msJPG;
+  // The RIFF chunk store of the WAV file opened last; none before the first WAV open, and none
+  // again after a failed or cancelled open or FormClose (a store emptied so could only write a
+  // WAV file with less than it had).
+  std::unique_ptr<zoki::TRiff> WAVRiff;
+  // The file names the open dialogs hold: the files opened last through each.
+  QString dlgOpenZMLFileName, dlgOpenWAVFileName, dlgOpenJPGFileName;
+
+  // ---- Life cycle (uFileManager_Files.cpp)
+  // Settings, start state and the start document; runs at creation.
+  void FormCreate();
+  // Routes the application's hints to this window's status bar.
+  void FormActivate();
+  void DisplayHint();
+
+  // ---- Files
+  // A station-document file into the document and the form; the parser's error ends it.
+  void OpenZML(const QString& name);
+  // The form stored into the document, the document written to the file.
+  void SaveZML(const QString& name);
+  // A WAV file into the RIFF chunk store; offers the document of its "ZML " chunk.
+  void OpenWAVfile(const QString& name);
+  // The form stored, the document put into the "ZML " chunk (last), the WAV file written.
+  void SaveWAV(const QString& name);
+  // A JPG file into msJPG and the picture box; offers the document of its last comment.
+  void OpenJPG(const QString& name);
+  // The form stored, the picture written with the document as its last comment; consumes the
+  // picture. A picture consumed by an earlier save is read again from the JPG file opened last.
+  void SaveJPG(const QString& name, std::unique_ptr<QBuffer>& picture);
+
+  // ---- Document events
+  void docZMLAfterOpen();
+  void docZMLBeforeClose();
+  void docZMLAfterClose();
+
+  // ---- Handlers of buttons and menus
+  void btnDefaultZMLClick();
+  void mnuDefaultZMLClick() { btnDefaultZMLClick(); }
+  void btnOpenZMLFileClick();
+  void btnZMLSaveClick();
+  void btnZMLSaveAsClick();
+  void mnuSaveZMLClick();
+  void mnuCloseFileClick();
+  void btnWaveFileOpenClick();
+  void btnSaveWAVClick();
+  void btnSaveAsWAVClick();
+  void btnJPGFileOpenClick();
+  void btnSaveJPGClick();
+  void btnSaveAsJPGClick();
+  void mnuFileExitItemClick();
+  void mnuAboutClick();
+  void FilePrintItemClick();
+  void mnuShowHintsClick();
+  void btnRefreshZMLClick() {}
+  void btnStartLoggingClick() {}
+  void btnClearLogClick();
+  void btnSaveCombinedClick();
+  // Whether a file group shows the ready look (else the busy one).
+  static bool GroupReady(const QWidget* group);
 
   // ---- Document
   // Whether a document is held; the scan control pushes values only then.
@@ -123,6 +204,10 @@ class TfrmFileManager : public zoki::TForm {
   QString ZMLFileName() const { return FZMLFileName; }
   void setZMLFileName(const QString& v) { FZMLFileName = v; }
 
+  // The status bar's panels: 1 status, 3 hint, 5 events (0, 2 and 4 are their captions).
+  QString panelText(int i) const;
+  void setPanelText(int i, const QString& text);
+
   // ---- Read by the status report
   QString getSysOpName() const;
   QString getObserversNames() const;
@@ -131,8 +216,12 @@ class TfrmFileManager : public zoki::TForm {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* e) override;
+  void FormClose() override;
 
  private:
+  // Wires the file groups' buttons and the menus to their handlers.
+  void connectFileControls();
   // Runs one fill step on the form's record and puts the record back into the controls, also
   // when the step raised.
   template <class Step>
@@ -145,11 +234,24 @@ class TfrmFileManager : public zoki::TForm {
   // Raises when there is no active, bound document to store into.
   void requireDocument() const;
   QString shortName(const QString& path) const;
+  // Shows a file name (shortened) in one of the three file-name edits: 0 ZML, 1 JPG, 2 WAV.
+  void showFileName(int which, const QString& path);
+  void setGroupReady(QGroupBox* group, bool ready);
+  static void setMenuEnabled(QMenu* menu, bool on);
+  // The document taken from a WAV chunk or a JPG comment, shown unformatted, bound and filled.
+  void showTakenDocument();
+  // A WAV or JPG file opened for tagging (its LED on, its two saves enabled), or not.
+  static void setCarrierOpen(zoki::TLed* led, QPushButton* save, QPushButton* saveAs, bool open);
+  // Asks whether to take the document found in a file.
+  int askTakeDocument(const QString& shortFileName);
+  // The JPG file a consumed picture is read back from: the file opened last.
+  QString FJPGPictureFile;
 
   struct TControls;
   std::unique_ptr<TControls> FControls;
   QString FShownFiles[3];  // the file names the document named, as filled (ZML, JPG, WAV)
 
+  QStringList FDropped;       // values that lost characters a document cannot carry, during a batch
   int FBatch = 0;             // > 0 while a fill or a store runs
   bool FMemoStale = false;    // a node changed during the batch
 };

@@ -10,10 +10,54 @@ void EnsureOpen(QBuffer& stream) {
   if (!stream.isOpen()) stream.open(QIODevice::ReadWrite);
 }
 
-// The last end-of-image marker, found from the back. Unlike the forward pair scan it also finds
-// a marker directly behind a fill byte 0xFF, so a comment never lands on the marker of an
-// embedded thumbnail in front of the real one.
-qsizetype LastEndOfImage(const QByteArray& data) { return data.lastIndexOf(QByteArrayView("\xFF\xD9", 2)); }
+// What a walk over a JPEG file's markers found at its top level: segments are skipped by their
+// length, so bytes inside them (a comment's text, an embedded thumbnail) are never taken for
+// markers; inside entropy-coded data a 0xFF is a marker only when neither a stuffed zero nor a
+// restart marker follows it.
+struct TMarkerWalk {
+  qsizetype lastComment = -1;  // the 0xFE of the last comment marker
+  qsizetype finalEnd = -1;     // the first 0xFF (fill bytes included) of the last end-of-image marker
+  bool complete = true;        // false when the data ends inside a segment or a length is impossible
+};
+
+TMarkerWalk WalkMarkers(const QByteArray& data) {
+  const auto* d = reinterpret_cast<const std::uint8_t*>(data.constData());
+  const qsizetype n = data.size();
+  TMarkerWalk found;
+  qsizetype p = 0;
+  while (p < n) {
+    if (d[p] != 0xFF) {  // entropy-coded data, or bytes between segments
+      ++p;
+      continue;
+    }
+    qsizetype q = p + 1;
+    while (q < n && d[q] == 0xFF) ++q;  // fill bytes
+    if (q >= n) break;
+    const std::uint8_t marker = d[q];
+    // Markers without a length: a stuffed zero, TEM, the restart markers, start of image.
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+      p = q + 1;
+      continue;
+    }
+    if (marker == 0xD9) {
+      found.finalEnd = p;
+      p = q + 1;
+      continue;
+    }
+    if (marker == 0xFE) found.lastComment = q;
+    if (n - (q + 1) < 2) {
+      found.complete = false;
+      break;
+    }
+    const qsizetype length = (qsizetype(d[q + 1]) << 8) | d[q + 2];
+    if (length < 2 || length > n - (q + 1)) {
+      found.complete = false;
+      break;
+    }
+    p = q + 1 + length;
+  }
+  return found;
+}
 
 }  // namespace
 
@@ -50,31 +94,34 @@ void AddCommentToStream(const QString& FileName, std::unique_ptr<QBuffer>& msJPG
   segment.append(char(0xFF)).append(char(0xFE)).append(char(lc >> 8)).append(char(lc & 0xFF)).append(text);
   segment.append(char(0xFF)).append(char(0xD9));
 
-  // The segment is put in front of the last marker, which stays; bytes behind it stay behind it.
-  // Nothing of the input is overwritten.
+  // The segment is put in front of the last end-of-image marker that stands between segments
+  // (never one inside an embedded thumbnail), and in front of its fill bytes; the marker stays,
+  // and bytes behind it stay behind it. Nothing of the input is overwritten.
   const QByteArray& jpg = msJPG->data();
-  qsizetype marker = LastEndOfImage(jpg);
+  const TMarkerWalk walk = WalkMarkers(jpg);
   QByteArray out;
-  if (marker < 0) {
+  if (walk.finalEnd < 0) {
+    // Appended behind a segment cut short, the comment would be read as part of that segment.
+    if (!walk.complete)
+      throw EJPGCommentError("The picture ends inside one of its segments; a comment behind it could not be read back");
     out = jpg + segment;
   } else {
-    // The segment goes in front of any fill bytes before the marker: behind a 0xFF the pair scan
-    // would not find its 0xFF 0xFE. The fill bytes then stand before the new end marker.
-    qsizetype at = marker;
-    while (at > 0 && std::uint8_t(jpg[at - 1]) == 0xFF) --at;
     segment.chop(2);
     out.reserve(jpg.size() + segment.size());
-    out.append(jpg.constData(), at).append(segment).append(jpg.constData() + at, jpg.size() - at);
+    out.append(jpg.constData(), walk.finalEnd).append(segment).append(jpg.constData() + walk.finalEnd,
+                                                                         jpg.size() - walk.finalEnd);
   }
   WriteFileAtomic(FileName, out);
   msJPG.reset();
 }
 
 QString ExtractComment(QBuffer& msJPG) {
-  std::int32_t at = 0;
-  if (!Find2ByteOccuranceStart(&msJPG, 0xFF, 0xFE, at)) return QString();
+  EnsureOpen(msJPG);
   const QByteArray& data = msJPG.data();
-  const qsizetype lengthAt = qsizetype(at) + 2;
+  const qsizetype at = WalkMarkers(data).lastComment;
+  msJPG.seek(data.size());
+  if (at < 0) return QString();
+  const qsizetype lengthAt = at + 1;
   if (data.size() - lengthAt < 2) throw EReadError("Stream read error");
   const int lc = (std::uint8_t(data[lengthAt]) << 8) | std::uint8_t(data[lengthAt + 1]);
   if (lc < 2) throw EJPGCommentError(QStringLiteral("Invalid JPEG comment length %1").arg(lc).toStdString());

@@ -21,8 +21,9 @@ constexpr qint64 kMaxJPGCommentBytes = 65533;
 
 // Puts all bytes of msXML as a comment segment in front of the picture's final end-of-image
 // marker (appending segment and marker when there is none) and saves the bytes as FileName,
-// replacing it atomically; then releases msJPG. A text over kMaxJPGCommentBytes raises
-// EJPGCommentError before anything is written, and msJPG stays the caller's.
+// replacing it atomically; then releases msJPG. A text over kMaxJPGCommentBytes, or a picture
+// without an end marker whose last segment is cut short, raises EJPGCommentError before anything
+// is written, and msJPG stays the caller's.
 void AddCommentToStream(const QString& FileName, std::unique_ptr<QBuffer>& msJPG, QBuffer& msXML);
 
 // True when the pair Byte1 Byte2 occurs; FoundAt then holds the position of Byte1 of the last
@@ -30,8 +31,10 @@ void AddCommentToStream(const QString& FileName, std::unique_ptr<QBuffer>& msJPG
 // False for a missing stream. Leaves the stream's position at its end.
 bool Find2ByteOccuranceStart(QBuffer* memStream, std::uint8_t Byte1, std::uint8_t Byte2, std::int32_t& FoundAt);
 
-// The text of the last comment segment, decoded as Windows-1252; empty when there is none.
-// Too few bytes behind the marker raise EReadError.
+// The text of the last comment segment, decoded as Windows-1252; empty when there is none. The
+// segments are found by walking the markers, so marker-like bytes inside a segment (a comment's
+// own text, an embedded thumbnail) are never taken for one. Too few bytes behind the marker raise
+// EReadError. Leaves the stream's position at its end.
 QString ExtractComment(QBuffer& msJPG);
 
 }  // namespace zoki

@@ -126,36 +126,26 @@ void TfrmReceiver::FormCreate() {
 }
 
 void TfrmReceiver::ReadSettings() {
-  TRegistry reg;
   TComSettings s;
   qint64 lastRecFreq = 1420000000;
   bool ghz = false;
-  bool ok = false;
-  try {
-    if (reg.KeyExists(kRegistryKey) && reg.OpenKey(kRegistryKey, false)) {
-      s.Port = reg.ReadInteger("Port");
-      s.Rate = reg.ReadInteger("Rate");
-      s.Parity = reg.ReadInteger("Parity");
-      s.DataBits = reg.ReadInteger("DataBits");
-      s.StopBits = reg.ReadInteger("Stopbits");
-      s.FlowControl = reg.ReadInteger("FlowControl");
-      lastRecFreq = reg.ReadInt64("LastRecFreq");
-      ghz = reg.ReadBool("swGHZ");
-      s.Device = reg.ReadString("Device");
-      QString why;
-      // A code with no meaning on the line is as unreadable as a missing one.
-      if (!ValidComSettings(s, &why))
-        throw ERegistryException(("Invalid value for '" + why + "'").toStdString());
-      ok = true;
-    }
-  } catch (const ERegistryException&) {
-    reg.CloseKey();
-    reg.DeleteKey(kRegistryKey);
-  }
-  reg.CloseKey();
+  const bool ok = ReadWindowKey(kRegistryKey, [&](TRegistry& reg) {
+    s.Port = reg.ReadInteger("Port");
+    s.Rate = reg.ReadInteger("Rate");
+    s.Parity = reg.ReadInteger("Parity");
+    s.DataBits = reg.ReadInteger("DataBits");
+    s.StopBits = reg.ReadInteger("Stopbits");
+    s.FlowControl = reg.ReadInteger("FlowControl");
+    lastRecFreq = reg.ReadInt64("LastRecFreq");
+    ghz = reg.ReadBool("swGHZ");
+    s.Device = reg.ReadString("Device");
+    QString why;
+    // A code with no meaning on the line is as unreadable as a missing one.
+    if (!ValidComSettings(s, &why))
+      throw ERegistryException(("Invalid value for '" + why + "'").toStdString());
+  });
   if (!ok) {
-    // First run, or the key was just deleted: the defaults; nothing is written until close.
-    if (!reg.KeyExists(kRegistryKey)) reg.CreateKey(kRegistryKey);
+    // First run, or the key was just deleted: the defaults.
     s = TComSettings();
     lastRecFreq = 1420000000;
     ghz = false;

@@ -113,10 +113,11 @@ TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent) {
 }
 
 void TNumEdit::setValue(double v) {
+  const QString before = text();
   const bool changed = v != value_;
   value_ = v;
   refresh();
-  if (changed) emit valueChanged(value_);
+  if (textChangeOnly_ ? text() != before : changed) emit valueChanged(value_);
 }
 
 void TNumEdit::setDisplayMask(const QString& m) {

@@ -34,6 +34,8 @@ class TLed : public QWidget {
   QColor colorOff() const { return colorOff_; }
   void setColorOff(const QColor& c);
   QSize sizeHint() const override;
+  // In a layout the caption is never cut.
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
  signals:
   void clicked();
@@ -91,6 +93,10 @@ class TNumEdit : public QLineEdit {
   void setValue(double v);
   QString displayMask() const { return mask_; }
   void setDisplayMask(const QString& m);
+  // On: an assignment reports valueChanged() only when the text shown changes (handlers that set
+  // each other's edits then settle once the texts agree). Off: whenever the value changes.
+  bool textChangeOnly() const { return textChangeOnly_; }
+  void setTextChangeOnly(bool on) { textChangeOnly_ = on; }
 
  signals:
   void valueChanged(double v);
@@ -100,6 +106,7 @@ class TNumEdit : public QLineEdit {
   void refresh();
   double value_ = 0;
   QString mask_ = QStringLiteral("#0.00#");
+  bool textChangeOnly_ = false;
 };
 
 // A numeric spin edit whose limits are enforced only when asked: an unenforced limit is shown

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace zoki {
 namespace {
@@ -69,6 +71,12 @@ class QtDialogs final : public IDialogs {
   QString SaveFileName(const QString& title, const QString& folder,
                        const QString& filter) override {
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, folder, filter);
+  }
+
+  bool PrintDialog() override {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted;
   }
 };
 

@@ -51,6 +51,9 @@ class IDialogs {
                                const QString& filter) = 0;
   virtual QString SaveFileName(const QString& title, const QString& folder,
                                const QString& filter) = 0;
+  // The platform's print dialog; true when the operator confirmed it (a stand-in without one
+  // answers as if it was cancelled).
+  virtual bool PrintDialog() { return false; }
 };
 
 // The installed implementation; the real boxes unless a test installed another.

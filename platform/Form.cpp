@@ -1,6 +1,7 @@
 #include "platform/Form.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QVariant>
 
 #include "platform/Application.h"
@@ -9,6 +10,7 @@ namespace zoki {
 namespace {
 
 QString g_hint;
+int g_monitors = 0;
 std::function<void()> g_onHint;
 constexpr const char* kHintProperty = "zokiHint";
 
@@ -26,6 +28,10 @@ void TForm::closeEvent(QCloseEvent* e) {
   Guarded([this] { FormClose(); });
   e->accept();
 }
+
+int MonitorCount() { return g_monitors > 0 ? g_monitors : int(QGuiApplication::screens().size()); }
+void SetMonitorCount(int count) { g_monitors = count; }
+int LeftOnThisDesktop(int left) { return MonitorCount() == 1 && left > 640 ? 200 : left; }
 
 void SetHint(QWidget* w, const QString& hint) {
   w->setProperty(kHintProperty, hint);

@@ -25,6 +25,12 @@ class TForm : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
 };
 
+// How many monitors the desktop has; a window's remembered left edge beyond 640 pixels is moved
+// to 200 on a desktop of one monitor. A test may set the count (0: ask the desktop again).
+int MonitorCount();
+void SetMonitorCount(int count);
+int LeftOnThisDesktop(int left);
+
 // The hint shown for the control under the mouse: "short|long". The short part is the tooltip,
 // the long part what a status panel shows.
 void SetHint(QWidget* w, const QString& hint);

@@ -276,4 +276,21 @@ void TRegistry::WriteFloat(const QString& name, double value) {
 
 void TRegistry::WriteBool(const QString& name, bool value) { WriteInteger(name, value ? 1 : 0); }
 
+bool ReadWindowKey(const QString& key, const std::function<void(TRegistry&)>& read) {
+  TRegistry reg;
+  bool ok = false;
+  try {
+    if (reg.KeyExists(key) && reg.OpenKey(key, false)) {
+      read(reg);
+      ok = true;
+    }
+  } catch (const ERegistryException&) {
+    reg.CloseKey();
+    reg.DeleteKey(key);
+  }
+  reg.CloseKey();
+  if (!ok && !reg.KeyExists(key)) reg.CreateKey(key);
+  return ok;
+}
+
 }  // namespace zoki

@@ -8,6 +8,7 @@
 // ERegistryException, a missing string reads as empty text.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -85,5 +86,10 @@ class TRegistry {
   bool open_ = false;
   bool createdEmpty_ = false;
 };
+
+// A window's settings key at creation: when the key exists, `read` takes its values; a value it
+// cannot read deletes the key. True when the values were read; otherwise the key exists, empty,
+// and the caller applies its defaults (nothing is written until the window closes).
+bool ReadWindowKey(const QString& key, const std::function<void(TRegistry&)>& read);
 
 }  // namespace zoki

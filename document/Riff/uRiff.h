@@ -29,16 +29,35 @@ class ERiffError : public std::runtime_error {
 struct TChunkInfo {
   TFourCC FourCC;
   std::unique_ptr<QBuffer> Stream;  // the data, without header and pad byte
-  // A chunk read from a file leaves its bytes there until they are asked for: its stream is
-  // made on first use from SourceSize bytes at SourceOffset of the store's source file.
+  // A chunk read from a file gets its stream on first use: a small chunk from the bytes read with
+  // the file (Loaded), a large one from SourceSize bytes at SourceOffset of the store's source
+  // file, which it leaves there until then.
   qint64 SourceOffset = -1;
   qint64 SourceSize = 0;
+  bool IsLoaded = false;
+  QByteArray Loaded;
 };
 using PChunkInfo = TChunkInfo*;
 
 struct TRiffHeader {
   TFourCC cSignature;
   std::uint32_t dwSize = 0;
+};
+
+// A set of chunk identifiers, open-addressed in one flat table: looking an identifier up costs
+// the same however many chunks a file has.
+class TFourCCSet {
+ public:
+  bool contains(TFourCC id) const;
+  void insert(TFourCC id);
+  void erase(TFourCC id);
+  void clear();
+
+ private:
+  size_t find(std::uint32_t key) const;  // the key's slot, or the empty slot that ends its probe
+  void rehash(size_t count);
+  std::vector<std::uint64_t> slots_;  // 0 empty, kUsed | key, or kGone
+  size_t size_ = 0, taken_ = 0;       // keys held; slots not empty (keys and gone)
 };
 
 class TRiff : public IRiff {
@@ -75,6 +94,9 @@ class TRiff : public IRiff {
 
   TFourCC FFourCC;
   std::vector<std::unique_ptr<TChunkInfo>> FChunks;
+  // The identifiers in FChunks, so that adding a chunk (and loading a file of many) does not
+  // compare it with every chunk before it.
+  TFourCCSet FIds;
   // The file read last, kept open (so even a file renamed over its name or deleted stays
   // readable): tagging a large WAV file then costs about what copying it does.
   std::unique_ptr<QFile> FSource;

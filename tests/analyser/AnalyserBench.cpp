@@ -14,6 +14,7 @@
 #include "control/uZOKI.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "tests/support/StderrDialogs.h"
 #include "platform/Paths.h"
 #include "tools/AnalyserSim.h"
 
@@ -61,19 +62,6 @@ void BM_getET(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(window->getET());
 }
 
-// A box would block the run: its text goes to stderr instead.
-class StderrDialogs : public zoki::IDialogs {
- public:
-  void ShowMessage(const QString& text) override { std::fprintf(stderr, "box: %s\n", qPrintable(text)); }
-  int MessageDlg(const QString& text, zoki::TMsgDlgType, zoki::TMsgDlgButtons) override {
-    ShowMessage(text);
-    return zoki::mrOk;
-  }
-  void ShowException(const QString& text) override { ShowMessage(text); }
-  void MessageBeep() override {}
-  QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
-  QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
-};
 
 // Keeps the median of every benchmark besides printing as usual.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -91,7 +79,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   zoki::DefaultToOffscreenWithoutDisplay();
   zoki::TApplication app(argc, argv);
-  StderrDialogs dialogs;
+  zoki::test::StderrDialogs dialogs;
   zoki::SetDialogs(&dialogs);
   QTemporaryDir dir;
   qputenv("ZOKI_CONFIG_DIR", (dir.path() + "/config").toUtf8());

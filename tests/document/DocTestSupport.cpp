@@ -37,6 +37,20 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes) {
 
 FileSizeLimit::~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
 
+bool WellFormed(const QByteArray& bytes, QString* why) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("doc.xml"));
+  WriteFile(file, bytes);
+  QProcess lint;
+  lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
+  if (!lint.waitForFinished(30000)) {
+    ADD_FAILURE() << "xmllint (libxml2-utils, installed by scripts/setup) did not run";
+    return false;
+  }
+  if (why) *why = QString::fromUtf8(lint.readAllStandardError());
+  return lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0;
+}
+
 QByteArray RunTool(const QString& program, const QStringList& args, int* exitCode) {
   QProcess process;
   process.start(program, args);

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include "document/XMLDoc.h"
+#include "tests/support/Fixtures.h"  // readable failure output for texts
 
 namespace zoki::test {
 
@@ -52,10 +53,11 @@ class SignalCount {
   int count_ = 0;
 };
 
+// Whether a strict XML 1.0 parser (libxml2's xmllint) takes the bytes as a well-formed document;
+// `why` gets its complaint.
+bool WellFormed(const QByteArray& bytes, QString* why = nullptr);
+
 // Runs a program and returns its standard output; fails the test when it exits non-zero.
 QByteArray RunTool(const QString& program, const QStringList& args, int* exitCode = nullptr);
 
 }  // namespace zoki::test
-
-// Readable failure output for texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -10,6 +10,7 @@
 #include "document/DocFiles.h"
 #include "document/ZOKI_ZML.h"
 #include "document/uJPGComments.h"
+#include "platform/Ansi.h"
 
 namespace zoki::test {
 namespace {
@@ -114,6 +115,41 @@ TEST_F(JpgFiles, BrokenCommentSegmentsRaise) {
   EXPECT_THROW(comment(Picture() + Bytes({0xFF, 0xFE, 0x00, 0x01})), EJPGCommentError);
 }
 
+// The segment's own bytes may look like markers: a text holding 0xFF 0xFE (as "\xFF\xFE" in
+// Windows-1252) or 0xFF 0xD9, and a text of 65,532 bytes, whose length field is 0xFF 0xFE.
+TEST_F(JpgFiles, TextsThatLookLikeMarkersReadBack) {
+  const QByteArray cases[] = {
+      QByteArray("name \xFF\xFE\x00\x03 end", 13),
+      QByteArray("\xFF\xFE"),
+      QByteArray("a\xFF\xD9" "b\xFF\xFE\xFF\xFE\x01\x00" "c", 10),
+      QByteArray(65532, 'x'),
+      QByteArray(65532, '\xFE'),
+      QByteArray(65533, '\xFF'),
+  };
+  for (const QByteArray& text : cases) {
+    SCOPED_TRACE(text.left(16).toHex().toStdString() + " (" + std::to_string(text.size()) + " bytes)");
+    const QByteArray once = tag(Picture(), text);
+    EXPECT_EQ(comment(once), FromAnsi(text));
+    // Tagged again over the first: the newer text is read, the older one is skipped whole.
+    EXPECT_EQ(comment(tag(once, "second")), QStringLiteral("second"));
+    EXPECT_EQ(comment(tag(tag(Picture(), "first"), text)), FromAnsi(text));
+  }
+}
+
+TEST_F(JpgFiles, APictureCutShortInsideASegmentIsNotTagged) {
+  // Appended behind it, the comment would be read as the rest of the cut segment.
+  const QByteArray cut = Bytes({0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 'a', 'b'});
+  WriteFile(path("out.jpg"), Picture());
+  auto jpg = Stream(cut);
+  auto xml = Stream("abc");
+  EXPECT_THROW(AddCommentToStream(path("out.jpg"), jpg, *xml), EJPGCommentError);
+  EXPECT_NE(jpg, nullptr);
+  EXPECT_EQ(ReadFile(path("out.jpg")), Picture());
+  // Cut short inside entropy-coded data, the comment is found behind it.
+  const QByteArray scan = Bytes({0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 1, 2, 0xFF, 0x00, 3});
+  EXPECT_EQ(comment(tag(scan, "abc")), QStringLiteral("abc"));
+}
+
 TEST_F(JpgFiles, ThumbnailsAndTrailingBytesSurvive) {
   // An embedded thumbnail ends with its own marker; the picture's final marker follows a fill
   // byte, which the forward pair scan would miss.
@@ -168,26 +204,39 @@ QByteArray AsDjpegPrintsIt(const QByteArray& text) {
   return out;
 }
 
+// A real picture of w x h pixels, compressed by libjpeg with the given options; with a comment
+// that libjpeg's comment writer puts in front of the frame.
+QByteArray RealJpeg(const QTemporaryDir& dir, int w, int h, QStringList options = {}, const QString& note = {}) {
+  QByteArray ppm = "P6\n" + QByteArray::number(w) + ' ' + QByteArray::number(h) + "\n255\n";
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) ppm += Bytes({x * 4, y * 5, (x * y) & 0xFF});
+  const QString in = dir.filePath(QStringLiteral("in-%1x%2.ppm").arg(w).arg(h));
+  WriteFile(in, ppm);
+  QByteArray jpeg = RunTool(Tool("cjpeg"), options << in);
+  EXPECT_TRUE(jpeg.startsWith(Bytes({0xFF, 0xD8})));
+  if (!note.isEmpty()) {
+    const QString plain = dir.filePath(QStringLiteral("plain-%1x%2.jpg").arg(w).arg(h));
+    WriteFile(plain, jpeg);
+    jpeg = RunTool(Tool("wrjpgcom"), {QStringLiteral("-comment"), note, plain});
+  }
+  return jpeg;
+}
+
 TEST_F(JpgFiles, LibjpegDecodesATaggedPictureAndPrintsOurText) {
-  // A real picture, compressed by libjpeg.
-  QByteArray ppm = "P6\n64 48\n255\n";
-  for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 64; ++x) ppm += Bytes({x * 4, y * 5, (x * y) & 0xFF});
-  WriteFile(path("in.ppm"), ppm);
-  const QByteArray jpeg = RunTool(Tool("cjpeg"), {QStringLiteral("-quality"), QStringLiteral("90"), path("in.ppm")});
-  ASSERT_TRUE(jpeg.startsWith(Bytes({0xFF, 0xD8})));
+  const QByteArray jpeg = RealJpeg(dir, 64, 48, {QStringLiteral("-quality"), QStringLiteral("90")});
   WriteFile(path("in.jpg"), jpeg);
 
   TXMLDocument doc;
   LoadDefault(doc);
   GetZOKI_Station(doc)->Get_TitleBlock()->Get_Target()->Set_TargetName(QStringLiteral("Tau Ceti – Ω"));
+  // Written raw in Windows-1252, "ÿþ" is the comment marker's pair of bytes.
+  GetZOKI_Station(doc)->Get_TitleBlock()->Get_Target()->Set_Note(QStringLiteral("ÿþ ÿÙ"));
   const QByteArray text = doc.AnsiXML();
+  ASSERT_TRUE(text.contains("\xFF\xFE"));
   const QByteArray tagged = tag(jpeg, text, "tagged.jpg");
 
   EXPECT_EQ(RunTool(Tool("djpeg"), {path("tagged.jpg")}), RunTool(Tool("djpeg"), {path("in.jpg")}))
       << "the picture decodes to the same pixels";
-  // libjpeg's decoder meets the comment on its way to the end marker and, tracing, prints it.
-  // (rdjpgcom cannot: it stops at the first scan, and the comment stands behind the scans.)
   const QByteArray trace =
       RunTool(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("\"$0\" -verbose -verbose \"$1\" 2>&1 >/dev/null"),
                                      Tool("djpeg"), path("tagged.jpg")});
@@ -200,6 +249,85 @@ TEST_F(JpgFiles, LibjpegDecodesATaggedPictureAndPrintsOurText) {
   TXMLDocument fromComment;
   fromComment.LoadFromXML(ExtractComment(*fromJpg));
   EXPECT_EQ(fromComment.XML(), doc.XML());
+}
+
+// EXIF data (APP1) whose thumbnail is a whole JPEG picture with its own comment and end marker.
+QByteArray ExifWithThumbnail(const QByteArray& thumbnail) {
+  auto be16 = [](int v) { return Bytes({(v >> 8) & 0xFF, v & 0xFF}); };
+  auto be32 = [&](quint32 v) { return be16(int(v >> 16)) + be16(int(v & 0xFFFF)); };
+  QByteArray tiff = "MM" + be16(42) + be32(8);
+  tiff += be16(0) + be32(14);  // IFD0: no entries; IFD1 follows at 14
+  tiff += be16(2);             // IFD1: where the thumbnail is and how long
+  tiff += be16(0x0201) + be16(4) + be32(1) + be32(44);
+  tiff += be16(0x0202) + be16(4) + be32(1) + be32(quint32(thumbnail.size()));
+  tiff += be32(0);
+  tiff += thumbnail;
+  const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+  return Bytes({0xFF, 0xE1}) + be16(int(body.size()) + 2) + body;
+}
+
+// Pictures as cameras and libjpeg write them, untagged and tagged: which comment is read.
+TEST_F(JpgFiles, CommentsAreFoundByWalkingTheMarkers) {
+  const QByteArray plain = RealJpeg(dir, 64, 48);
+  const QByteArray thumbnail = RealJpeg(dir, 16, 12, {}, QStringLiteral("thumbnail note"));
+  ASSERT_TRUE(thumbnail.contains("thumbnail note"));
+  QByteArray camera = plain;
+  camera.insert(2, ExifWithThumbnail(thumbnail));  // behind the start-of-image marker
+  WriteFile(path("plain.jpg"), plain);
+  WriteFile(path("camera.jpg"), camera);
+  EXPECT_EQ(RunTool(Tool("djpeg"), {path("camera.jpg")}), RunTool(Tool("djpeg"), {path("plain.jpg")}))
+      << "libjpeg reads the picture with its thumbnail";
+  const QByteArray withRestarts = RealJpeg(dir, 64, 48, {QStringLiteral("-restart"), QStringLiteral("1B")});
+  ASSERT_TRUE(withRestarts.contains(Bytes({0xFF, 0xD0})));
+  const QByteArray headed = RealJpeg(dir, 64, 48, {}, QStringLiteral("written by the camera"));
+
+  const struct {
+    const char* name;
+    QByteArray picture;
+    QString untagged;  // what an untagged picture yields
+  } cases[] = {
+      {"plain", plain, {}},
+      {"thumbnail with its own comment", camera, {}},
+      {"restart markers in the scan", withRestarts, {}},
+      {"comment in front of the frame", headed, QStringLiteral("written by the camera")},
+  };
+  TXMLDocument doc;
+  LoadDefault(doc);
+  const QByteArray text = doc.AnsiXML();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(comment(c.picture), c.untagged);
+    WriteFile(path("before.jpg"), c.picture);
+    const QByteArray tagged = tag(c.picture, text, "after.jpg");
+    EXPECT_EQ(comment(tagged), FromAnsi(text));
+    EXPECT_EQ(RunTool(Tool("djpeg"), {path("after.jpg")}), RunTool(Tool("djpeg"), {path("before.jpg")}))
+        << "the picture decodes to the same pixels";
+    if (c.picture == camera) {
+      EXPECT_EQ(tagged.mid(2, camera.size() - plain.size()), ExifWithThumbnail(thumbnail)) << "the thumbnail is untouched";
+    }
+  }
+}
+
+// Files tagged before keep their document: the comment written over the final end marker and a
+// new marker behind it, once or twice, also behind a fill byte.
+TEST_F(JpgFiles, FilesTaggedBeforeStayReadable) {
+  const QByteArray jpeg = RealJpeg(dir, 32, 24);
+  auto segment = [](const QByteArray& text) {
+    return Bytes({0xFF, 0xFE, int((text.size() + 2) >> 8), int((text.size() + 2) & 0xFF)}) + text;
+  };
+  const QByteArray eoi = Bytes({0xFF, 0xD9});
+  const QByteArray body = jpeg.chopped(2);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QString expected;
+  } cases[] = {
+      {"once", body + segment("<a/>") + eoi, QStringLiteral("<a/>")},
+      {"twice", body + segment("<a/>") + segment("<b/>") + eoi, QStringLiteral("<b/>")},
+      {"in front of a fill byte", body + segment("<c/>") + Bytes({0xFF}) + eoi, QStringLiteral("<c/>")},
+      {"without an end marker", QByteArray("plain data") + segment("t") + eoi, QStringLiteral("t")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(comment(c.bytes), c.expected) << c.name;
 }
 
 }  // namespace

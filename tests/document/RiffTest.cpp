@@ -176,6 +176,44 @@ TEST_F(RiffFiles, IndexAndDeletion) {
   EXPECT_EQ(riff.GetChunkCount(), 0);
 }
 
+// Many chunks: every identifier is told apart from every other, also after deletions, a Clear and
+// a failed load, and a duplicate far down a long file is still met where it stands.
+TEST_F(RiffFiles, IdentifiersOfManyChunksAreKeptApart) {
+  constexpr int kChunks = 20000;
+  auto id = [](int i) {
+    QByteArray b(4, 0);
+    qToBigEndian(quint32(0x41000000u + quint32(i)), b.data());
+    return b;
+  };
+  QByteArray chunks;
+  for (int i = 0; i < kChunks; ++i) chunks += id(i) + Le32(0);
+  riff.LoadFromFile(put("many.riff", Riff("MANY", chunks)));
+  ASSERT_EQ(riff.GetChunkCount(), kChunks);
+  EXPECT_EQ(riff.IndexOf(TFourCC::FromBytes(id(kChunks - 1).constData())), kChunks - 1);
+  EXPECT_EQ(riff.IndexOf(TFourCC::FromBytes(id(kChunks).constData())), -1);
+
+  // A deleted identifier can be added again; the others still cannot.
+  riff.DeleteChunkByFourCC(TFourCC::FromBytes(id(7).constData()));
+  riff.DeleteChunkByIndex(0);
+  EXPECT_EQ(riff.IndexOf(TFourCC::FromBytes(id(7).constData())), -1);
+  riff.AddChunk(TFourCC::FromBytes(id(7).constData()));
+  riff.AddChunk(TFourCC::FromBytes(id(0).constData()));
+  EXPECT_EQ(riff.IndexOf(TFourCC::FromBytes(id(0).constData())), kChunks - 1);
+  EXPECT_THROW(riff.AddChunk(TFourCC::FromBytes(id(8).constData())), EAssertionFailed);
+  riff.Clear();
+  riff.AddChunk(TFourCC::FromBytes(id(8).constData()));
+  EXPECT_EQ(riff.GetChunkCount(), 1);
+
+  // The duplicate is the last chunk of the file: everything before it stays.
+  expectLoadFails(Riff("MANY", chunks + id(kChunks / 2) + Le32(0)), "Chunk already exists (Riff\\uRiff, line 180)");
+  EXPECT_EQ(riff.GetChunkCount(), kChunks);
+  // A new load forgets the identifiers of the failed one.
+  riff.LoadFromFile(put("one.riff", Riff("MANY", id(kChunks / 2) + Le32(0))));
+  EXPECT_EQ(riff.GetChunkCount(), 1);
+  EXPECT_EQ(riff.IndexOf(TFourCC::FromBytes(id(kChunks - 1).constData())), -1);
+  riff.AddChunk(TFourCC::FromBytes(id(kChunks - 1).constData()));
+}
+
 TEST_F(RiffFiles, FailedSavesLeaveTheOriginalByteIdentical) {
   const QString target = put("in.wav", SmallWav());
   riff.LoadFromFile(target);
@@ -194,16 +232,20 @@ TEST_F(RiffFiles, FailedSavesLeaveTheOriginalByteIdentical) {
   EXPECT_THROW(riff.LoadFromFile(path("missing.wav")), EFOpenError);
 }
 
+// A chunk larger than what loading reads at once stays in the file until asked for.
 TEST_F(RiffFiles, ChunksStillInTheFileFollowItsFate) {
+  QByteArray fmt = Bytes({1, 0, 1, 0}) + Le32(8000) + Le32(16000) + Bytes({2, 0, 16, 0});
+  const QByteArray large = Riff("WAVE", Chunk("fmt ", fmt) + Chunk("data", Pattern(300001, 3)));
   // Saved over the file it came from: the chunks are taken from the file as it was loaded.
-  const QString in = put("in.wav", SmallWav());
+  const QString in = put("in.wav", large);
   riff.LoadFromFile(in);
   riff.AddChunk(TFourCC("ZML "))->write("abcd");
   riff.SaveToFile(in);
   riff.SaveToFile(path("again.wav"));
   EXPECT_EQ(ReadFile(path("again.wav")), ReadFile(in));
+  EXPECT_EQ(ReadFile(in), Riff("WAVE", Chunk("fmt ", fmt) + Chunk("data", Pattern(300001, 3)) + Chunk("ZML ", "abcd")));
   riff.LoadFromFile(in);
-  EXPECT_EQ(riff.GetChunk(1)->data(), Pattern(1000, 3));
+  EXPECT_EQ(riff.GetChunk(1)->data(), Pattern(300001, 3));
 
   // Deleted after loading: still readable through the open file.
   riff.LoadFromFile(in);
@@ -213,12 +255,13 @@ TEST_F(RiffFiles, ChunksStillInTheFileFollowItsFate) {
   EXPECT_EQ(ReadFile(path("rescued.wav")), before);
 
   // Written to after loading: the store refuses to mix old and new bytes.
-  const QString other = put("other.wav", SmallWav());
+  const QString other = put("other.wav", large);
   riff.LoadFromFile(other);
-  WriteFile(other, Riff("WAVE", Chunk("fmt ", Pattern(16, 1)) + Chunk("data", Pattern(1002, 77))));
+  WriteFile(other, Riff("WAVE", Chunk("fmt ", fmt) + Chunk("data", Pattern(300003, 77))));
   EXPECT_THROW(riff.SaveToFile(path("mixed.wav")), ERiffError);
   EXPECT_FALSE(QFile::exists(path("mixed.wav")));
   EXPECT_THROW(riff.GetChunk(1), ERiffError);
+  EXPECT_EQ(riff.GetChunk(0)->data(), fmt) << "a small chunk was read with the file";
 }
 
 TEST_F(RiffFiles, SizesBeyond32BitsAreRefusedBeforeWriting) {

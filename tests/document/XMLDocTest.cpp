@@ -209,6 +209,39 @@ TEST(DocumentText, ForeignContentIsLaidOutWithoutChangingIt) {
   EXPECT_EQ(back.DocumentElement()->Attributes(QStringLiteral("a")).toString(), QStringLiteral("x\ny\tz"));
 }
 
+// Control characters cannot stand in an XML 1.0 document, not even as references: values that
+// hold them lose them, with a notice naming the value, and every written text is well-formed.
+TEST(DocumentText, ControlCharactersNeverReachTheText) {
+  TXMLDocument doc;
+  LoadDefault(doc);
+  QStringList dropped;
+  QObject::connect(&doc, &TXMLDocument::CharactersDropped, [&](const QString& where) { dropped << where; });
+  auto title = GetZOKI_Station(doc)->Get_TitleBlock();
+  title->Get_Target()->Set_TargetName(QStringLiteral("Tau\x01 Ceti\x1B[0m"));
+  title->Get_Target()->Set_Note(QString::fromUtf16(u"a\u0000b\uFFFEc\uFFFFd", 7));
+  title->Set_OperatingMode(QStringLiteral("Auto\aScan"));
+  title->Get_Personel()->Set_SysOp(QStringLiteral("tab\there\r\nline"));  // these three are allowed
+  EXPECT_EQ(dropped, (QStringList{QStringLiteral("TargetName"), QStringLiteral("Note"), QStringLiteral("OperatingMode")}));
+  EXPECT_EQ(title->Get_Target()->Get_TargetName(), QStringLiteral("Tau Ceti[0m"));
+  EXPECT_EQ(title->Get_Target()->Get_Note(), QStringLiteral("abcd"));
+  EXPECT_EQ(title->Get_OperatingMode(), QStringLiteral("AutoScan"));
+  EXPECT_EQ(title->Get_Personel()->Get_SysOp(), QStringLiteral("tab\there\r\nline"));
+
+  QTemporaryDir dir;
+  doc.SaveToFile(dir.filePath(QStringLiteral("doc.xml")));
+  QString why;
+  EXPECT_TRUE(WellFormed(doc.AnsiXML(), &why)) << why.toStdString();
+  EXPECT_TRUE(WellFormed(ReadFile(dir.filePath(QStringLiteral("doc.xml"))), &why)) << why.toStdString();
+
+  // Texts written before, with such characters as references or as they are, load without them.
+  TXMLDocument old;
+  old.LoadFromXML(QStringLiteral("<?xml version=\"1.0\"?><ZOKI_Station a=\"x&#1;y\x02\"><!--c\x03--><T>p&#27;q\x04</T>"
+                                 "<?pi \x05?></ZOKI_Station>"));
+  EXPECT_EQ(old.DocumentElement()->Attributes(QStringLiteral("a")).toString(), QStringLiteral("xy"));
+  EXPECT_EQ(old.DocumentElement()->ChildNodes().FindNode(QStringLiteral("T"))->Text(), QStringLiteral("pq"));
+  EXPECT_TRUE(WellFormed(old.AnsiXML(), &why)) << why.toStdString() << old.XML().toStdString();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Life cycle
 

@@ -28,15 +28,29 @@ int ScriptedDialogs::MessageDlg(const QString& text, TMsgDlgType, TMsgDlgButtons
 
 void ScriptedDialogs::ShowException(const QString& text) { exceptions << text; }
 
-QString ScriptedDialogs::OpenFileName(const QString&, const QString&, const QString&) {
-  if (fileNames.empty()) return QString();
-  const QString f = fileNames.front();
-  fileNames.pop_front();
+namespace {
+QString NextFileName(std::deque<QString>& names) {
+  if (names.empty()) return QString();
+  const QString f = names.front();
+  names.pop_front();
   return f;
 }
+}  // namespace
 
-QString ScriptedDialogs::SaveFileName(const QString& t, const QString& f, const QString& x) {
-  return OpenFileName(t, f, x);
+QString ScriptedDialogs::OpenFileName(const QString& title, const QString& folder, const QString& filter) {
+  fileDialogs << QStringList{QStringLiteral("Open"), title, folder, filter};
+  return NextFileName(fileNames);
+}
+
+QString ScriptedDialogs::SaveFileName(const QString& title, const QString& folder, const QString& filter) {
+  fileDialogs << QStringList{QStringLiteral("Save"), title, folder, filter};
+  return NextFileName(fileNames);
+}
+
+bool ScriptedDialogs::PrintDialog() {
+  ++printDialogs;
+  if (whileOpen) whileOpen();
+  return printConfirmed;
 }
 
 void StationTest::SetUp() {

@@ -25,6 +25,10 @@ class ScriptedDialogs : public IDialogs {
   int beeps = 0;
   std::deque<int> answers;
   std::deque<QString> fileNames;
+  // Every file dialog shown: "Open" or "Save", its title, its folder and its filter.
+  QList<QStringList> fileDialogs;
+  int printDialogs = 0;
+  bool printConfirmed = true;  // the answer of the print dialog
   // Runs while a box is "open", as a modal loop would let timers run.
   std::function<void()> whileOpen;
 
@@ -41,6 +45,7 @@ class ScriptedDialogs : public IDialogs {
   void MessageBeep() override { ++beeps; }
   QString OpenFileName(const QString&, const QString&, const QString&) override;
   QString SaveFileName(const QString&, const QString&, const QString&) override;
+  bool PrintDialog() override;
 };
 
 class RecordingSounds : public ISounds {

@@ -1,5 +1,6 @@
-// libFuzzer target: the comment reader on arbitrary bytes, and the writer: a text put into a
-// picture (that holds an end marker and no other 0xFE byte) must read back unchanged.
+// libFuzzer target: the comment reader on arbitrary bytes, and the writer: any text put into a
+// picture that holds no other 0xFE byte must read back unchanged, also when tagged a second time,
+// whatever marker-like bytes the text itself holds.
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +10,27 @@
 #include "document/DocFiles.h"
 #include "document/uJPGComments.h"
 #include "platform/Ansi.h"
+
+namespace {
+
+// Tags `picture` with `text` into `path`; false when the writer refused (and then kept the picture).
+bool Tag(const QString& path, const QByteArray& picture, const QByteArray& text) {
+  auto jpg = std::make_unique<QBuffer>();
+  jpg->setData(picture);
+  QBuffer xml;
+  xml.setData(text);
+  try {
+    zoki::AddCommentToStream(path, jpg, xml);
+  } catch (const zoki::EJPGCommentError&) {
+    if (!jpg) __builtin_trap();
+    return false;
+  }
+  if (jpg) __builtin_trap();
+  if (text.size() > zoki::kMaxJPGCommentBytes) __builtin_trap();
+  return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   static QTemporaryDir dir;
@@ -24,19 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (bytes.isEmpty()) return 0;
   const qsizetype split = qsizetype(std::uint8_t(bytes[0])) * bytes.size() / 256;
   const QByteArray picture = bytes.mid(1, split), text = bytes.mid(1 + split);
-  auto jpg = std::make_unique<QBuffer>();
-  jpg->setData(picture);
-  QBuffer xml;
-  xml.setData(text);
   const QString path = dir.filePath("out.jpg");
-  zoki::AddCommentToStream(path, jpg, xml);
-  if (jpg) __builtin_trap();
+  if (!Tag(path, picture, text)) return 0;
   QBuffer tagged;
   tagged.setData(zoki::ReadWholeFile(path));
-  if (tagged.data().size() != picture.size() + text.size() + 4 + (picture.contains("\xFF\xD9") ? 0 : 2))
-    __builtin_trap();
-  const bool plain = picture.contains("\xFF\xD9") && !picture.contains('\xFE') && !text.contains('\xFE') &&
-                     !text.contains('\xFF');
-  if (plain && zoki::ExtractComment(tagged) != zoki::FromAnsi(text)) __builtin_trap();
+  const qsizetype grown = tagged.data().size() - picture.size() - text.size();
+  if (grown != 4 && grown != 6) __builtin_trap();
+  if (picture.contains('\xFE')) return 0;
+  if (zoki::ExtractComment(tagged) != zoki::FromAnsi(text)) __builtin_trap();
+  if (!Tag(path, tagged.data(), "again")) __builtin_trap();
+  QBuffer again;
+  again.setData(zoki::ReadWholeFile(path));
+  if (zoki::ExtractComment(again) != QStringLiteral("again")) __builtin_trap();
   return 0;
 }

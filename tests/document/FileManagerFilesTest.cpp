@@ -1,0 +1,674 @@
+// The file manager's files and settings on real files in temporary folders: the start document
+// and the "File Manager" settings, station-document files with their auto-save, WAV files tagged
+// and read back (sox reads them), JPG files tagged and read back (libjpeg decodes them), the
+// dialogs and boxes scripted, failures that leave every file whole.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QApplication>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+
+#include "DocTestSupport.h"
+#include "document/DocFiles.h"
+#include "document/Riff/uRiff.h"
+#include "document/uFileManager.h"
+#include "document/uJPGComments.h"
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "platform/DateTime.h"
+#include "platform/Form.h"
+#include "platform/Settings.h"
+#include "tests/support/Fixtures.h"
+#include "ui_uFileManager.h"
+
+namespace zoki::test {
+namespace {
+
+const QString kKey = QStringLiteral("\\SOFTWARE\\ZOKI Net\\File Manager");
+const QString kQuestionTail = QStringLiteral(
+    "' Contains ZML \r\n - Yes to Overwrite current ZML from this file. \r\n - No Don't change current ZML");
+
+QString Tool(const char* name) {
+  const QString p = QStandardPaths::findExecutable(QLatin1String(name));
+  EXPECT_FALSE(p.isEmpty()) << name << " is installed by scripts/setup";
+  return p;
+}
+
+// The target name a station-document text or file holds.
+QString TargetOf(TXMLDocument& doc) { return GetZOKI_Station(doc)->Get_TitleBlock()->Get_Target()->Get_TargetName(); }
+QString TargetOfFile(const QString& file) {
+  TXMLDocument doc;
+  doc.LoadFromFile(file);
+  return TargetOf(doc);
+}
+QString TargetOfText(const QByteArray& text) {
+  TXMLDocument doc;
+  doc.LoadFromStream(text);
+  return TargetOf(doc);
+}
+
+class FileManagerFiles : public StationTest {
+ protected:
+  void TearDown() override {
+    fm.reset();
+    SetMonitorCount(0);
+    StationTest::TearDown();
+  }
+  // Creates the window: FormCreate reads the settings written before.
+  void start() { fm = std::make_unique<TfrmFileManager>(); }
+  QString path(const QString& name) const { return dir.filePath(name); }
+  // A station-document file: the built-in document with its own target name.
+  QString writeDoc(const QString& name, const QString& target) {
+    TXMLDocument doc;
+    LoadDefault(doc);
+    GetZOKI_Station(doc)->Get_TitleBlock()->Get_Target()->Set_TargetName(target);
+    doc.SaveToFile(path(name));
+    return path(name);
+  }
+  QString setting(const QString& name) {
+    TRegistry reg;
+    if (!reg.OpenKey(kKey, false)) return QStringLiteral("<no key>");
+    return reg.ValueExists(name) ? reg.ReadString(name) : QStringLiteral("<no value>");
+  }
+  // The operator picks `file` in the next file dialog.
+  void pick(const QString& file) { dialogs.fileNames.push_back(file); }
+  // Runs a handler as the event loop would: a failure reaches the application's error box.
+  void run(void (TfrmFileManager::*handler)()) { Guarded([&] { (fm.get()->*handler)(); }); }
+  QString panel(int i) const { return fm->panelText(i); }
+  QString formTarget() const { return fm->ui->edTargetName->text(); }
+  bool busy(QGroupBox* g) const { return !TfrmFileManager::GroupReady(g); }
+
+  QTemporaryDir dir;
+  std::unique_ptr<TfrmFileManager> fm;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Start, settings, close
+
+TEST_F(FileManagerFiles, FirstStartWithoutSettings) {
+  start();
+  EXPECT_EQ(fm->pos(), QPoint(40, 312)) << "the built-in position";
+  EXPECT_TRUE(fm->isHidden());
+  EXPECT_FALSE(fm->InUse);
+  ASSERT_TRUE(fm->DocumentActive());
+  EXPECT_EQ(fm->docZML->Source(), TXMLSource::Stream);
+  EXPECT_EQ(panel(1), "ZML is Active");
+  EXPECT_EQ(panel(0), "Stat:");
+  EXPECT_EQ(panel(4), "Event");
+  EXPECT_EQ(fm->ui->edZMLFileName->text(), "<default>");
+  EXPECT_TRUE(fm->ui->moZML->toPlainText().isEmpty());
+  EXPECT_EQ(fm->ui->pcFileManager->currentWidget(), fm->ui->tsZOKIStation);
+  EXPECT_FALSE(fm->ui->mnuShowHints->isChecked());
+  EXPECT_EQ(fm->ui->LblHints->text(), "Hints Off");
+  // What the opened document leaves enabled.
+  EXPECT_TRUE(fm->ui->ledZMLOpen->active());
+  EXPECT_FALSE(fm->ui->btnZMLSave->isEnabled());
+  EXPECT_FALSE(fm->ui->mnuSaveZML->isEnabled());
+  EXPECT_TRUE(fm->ui->btnZMLSaveAs->isEnabled());
+  EXPECT_TRUE(fm->ui->mnuWAVFile->menuAction()->isEnabled());
+  EXPECT_TRUE(fm->ui->mnuJPGFile->menuAction()->isEnabled());
+  EXPECT_FALSE(fm->ui->btnSaveWAV->isEnabled());
+  EXPECT_FALSE(fm->ui->btnSaveJPG->isEnabled());
+  for (QGroupBox* g : {fm->ui->gbZML, fm->ui->gbWavFile, fm->ui->gbJPGFile}) EXPECT_FALSE(busy(g)) << g->objectName().toStdString();
+  EXPECT_EQ(setting("Left"), "<no key>") << "nothing is written at creation";
+
+  fm->close();
+  EXPECT_FALSE(fm->DocumentActive());
+  EXPECT_EQ(setting("Left"), "40");
+  EXPECT_EQ(setting("Top"), "312");
+  EXPECT_EQ(setting("ZMLFile"), "");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << "the default document is never saved";
+}
+
+TEST_F(FileManagerFiles, RememberedSettingsAndTheirFailures) {
+  const QString a = writeDoc("a.xml", "Remembered");
+  const QString broken = path("broken.xml");
+  WriteFile(broken, "<ZOKI_Station><unclosed></ZOKI_Station>");
+  const struct {
+    const char* name;
+    QString ini;
+    int monitors;
+    QPoint pos;
+    QString target;      // of the start document
+    QString written;     // Left, Top, ZMLFile after creation ("" when untouched)
+    int errors;
+  } cases[] = {
+      {"one monitor", "Left=900\nTop=50\nZMLFile=" + a, 1, {200, 50}, "Remembered", {}, 0},
+      {"two monitors", "Left=900\nTop=50\nZMLFile=" + a, 2, {900, 50}, "Remembered", {}, 0},
+      {"left of 640 stays", "Left=640\nTop=60\n", 1, {640, 60}, "String", {}, 0},
+      {"no Top", "Left=300\n", 1, {300, 312}, "String", "10 100 ", 0},
+      {"a Left of another type", "Left=abc\nTop=7\nZMLFile=" + a, 1, {40, 312}, "String", "10 100 ", 0},
+      {"remembered file deleted", "Left=1\nTop=2\nZMLFile=" + path("gone.xml"), 1, {1, 2}, "String", {}, 0},
+      {"remembered file no longer parses", "Left=1\nTop=2\nZMLFile=" + broken, 1, {1, 2}, "String", {}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeSettings("[File%20Manager]\n" + c.ini.toUtf8() + "\n");
+    SetMonitorCount(c.monitors);
+    dialogs.exceptions.clear();
+    start();
+    EXPECT_EQ(fm->pos(), c.pos);
+    ASSERT_TRUE(fm->DocumentActive()) << "a start always has a document";
+    EXPECT_EQ(formTarget(), c.target);
+    EXPECT_EQ(dialogs.exceptions.size(), c.errors) << dialogs.exceptions.join('\n').toStdString();
+    if (!c.written.isEmpty()) {
+      EXPECT_EQ(setting("Left") + ' ' + setting("Top") + ' ' + setting("ZMLFile"), c.written);
+    }
+    fm->close();
+    if (c.errors > 0) {
+      EXPECT_EQ(setting("ZMLFile"), "") << "a file that failed is not remembered";
+    }
+    fm.reset();
+  }
+  EXPECT_EQ(ReadFile(broken), "<ZOKI_Station><unclosed></ZOKI_Station>") << "never written";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Station-document files
+
+TEST_F(FileManagerFiles, OpenedFileReceivesTheLaterStoreOnClose) {
+  const QString a = writeDoc("a.xml", "A");
+  start();
+  pick(a);
+  run(&TfrmFileManager::btnOpenZMLFileClick);
+  EXPECT_EQ(formTarget(), "A");
+  EXPECT_TRUE(fm->ui->edZMLFileName->text().endsWith("a.xml"));
+  EXPECT_TRUE(fm->ui->btnZMLSave->isEnabled());
+  fm->setTarget(QStringLiteral("stored by the scan control"));
+  fm->GetZML();
+  EXPECT_EQ(TargetOfFile(a), "A") << "nothing written before the close";
+  fm->close();
+  EXPECT_EQ(TargetOfFile(a), "stored by the scan control");
+  EXPECT_EQ(setting("ZMLFile"), a);
+}
+
+TEST_F(FileManagerFiles, SaveAsKeepsTheAutoSaveTargetAndStampsCreatedOn) {
+  const QString a = writeDoc("a.xml", "A");
+  start();
+  pick(a);
+  run(&TfrmFileManager::btnOpenZMLFileClick);
+  fm->setTarget(QStringLiteral("saved as B"));
+  clock.now = QDateTime(QDate(2026, 7, 4), QTime(21, 30, 15), Qt::UTC);
+  pick(path("b"));  // the default extension is added
+  run(&TfrmFileManager::btnZMLSaveAsClick);
+  const QString b = path("b.xml");
+  ASSERT_TRUE(QFileInfo::exists(b));
+  EXPECT_EQ(panel(1), "SaveAs Complete");
+  EXPECT_EQ(fm->ZMLFileName(), b);
+  TXMLDocument saved;
+  saved.LoadFromFile(b);
+  EXPECT_EQ(TargetOf(saved), "saved as B");
+  EXPECT_EQ(GetZOKI_Station(saved)->Get_TitleBlock()->Get_Version()->Get_CreatedOn(),
+            LocaleDateTimeText(clock.now));
+
+  fm->setTarget(QStringLiteral("later"));
+  fm->GetZML();
+  fm->close();
+  EXPECT_EQ(TargetOfFile(b), "saved as B") << "B keeps the document as saved";
+  EXPECT_EQ(TargetOfFile(a), "later") << "A, the file loaded, gets the later store";
+  EXPECT_EQ(setting("ZMLFile"), b);
+}
+
+TEST_F(FileManagerFiles, SaveWritesTheFileOpenedLastThroughTheDialog) {
+  const QString a = writeDoc("a.xml", "A"), c = writeDoc("c.xml", "C");
+  writeSettings("[File%20Manager]\nLeft=1\nTop=1\nZMLFile=" + a.toUtf8() + "\n");
+  start();
+  ASSERT_EQ(formTarget(), "A");
+  // Opened at the start, not through the dialog: Save does nothing.
+  fm->setTarget(QStringLiteral("not saved"));
+  run(&TfrmFileManager::btnZMLSaveClick);
+  EXPECT_EQ(TargetOfFile(a), "A");
+  EXPECT_NE(panel(1), "Save Complete");
+  // Save As, cancelled: the panel keeps its text and nothing is written.
+  run(&TfrmFileManager::btnZMLSaveAsClick);
+  EXPECT_EQ(panel(1), "... SaveAs working...");
+  EXPECT_TRUE(fm->ui->btnZMLSave->isEnabled());
+
+  pick(c);
+  run(&TfrmFileManager::btnOpenZMLFileClick);
+  pick(path("d.zml"));
+  run(&TfrmFileManager::btnZMLSaveAsClick);
+  fm->setTarget(QStringLiteral("saved into C"));
+  run(&TfrmFileManager::btnZMLSaveClick);
+  EXPECT_EQ(panel(1), "Save Complete");
+  EXPECT_EQ(TargetOfFile(c), "saved into C");
+  EXPECT_EQ(fm->ZMLFileName(), c);
+  EXPECT_FALSE(fm->docZML->Modified());
+  EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+}
+
+TEST_F(FileManagerFiles, AFileThatFailsToParseIsNeverWrittenNorRemembered) {
+  const QString bad = path("notes.xml");
+  WriteFile(bad, "this is not a station document");
+  start();
+  pick(bad);
+  run(&TfrmFileManager::btnOpenZMLFileClick);
+  ASSERT_EQ(dialogs.exceptions.size(), 1);
+  EXPECT_TRUE(dialogs.exceptions[0].contains("XML parse error")) << dialogs.exceptions[0].toStdString();
+  EXPECT_FALSE(fm->DocumentActive());
+  EXPECT_FALSE(fm->ui->ledZMLOpen->active());
+  EXPECT_FALSE(fm->ui->gbWavFile->isEnabled());
+  EXPECT_FALSE(fm->ui->mnuWAVFile->menuAction()->isEnabled());
+  // Save stays enabled (Open enables it) but has no file to write; with the default document
+  // loaded again it still does not write the file that failed.
+  run(&TfrmFileManager::btnZMLSaveClick);
+  fm->close();
+  EXPECT_EQ(setting("ZMLFile"), "") << "the next start does not meet the file again";
+  dialogs.answers.push_back(mrYes);
+  run(&TfrmFileManager::btnDefaultZMLClick);
+  ASSERT_TRUE(fm->DocumentActive());
+  run(&TfrmFileManager::btnZMLSaveClick);
+  fm->close();
+  EXPECT_EQ(ReadFile(bad), "this is not a station document");
+  EXPECT_EQ(setting("ZMLFile"), "");
+}
+
+TEST_F(FileManagerFiles, DefaultQuestionCloseAndInactiveSaves) {
+  const QString a = writeDoc("a.xml", "A");
+  start();
+  pick(a);
+  run(&TfrmFileManager::btnOpenZMLFileClick);
+  dialogs.answers.push_back(mrCancel);
+  run(&TfrmFileManager::btnDefaultZMLClick);
+  EXPECT_EQ(dialogs.messages.last(), "Default ZML will overwrite any current. Continue?");
+  EXPECT_EQ(formTarget(), "A");
+  dialogs.answers.push_back(mrYes);
+  run(&TfrmFileManager::btnDefaultZMLClick);
+  EXPECT_EQ(formTarget(), "String");
+  EXPECT_EQ(panel(1), "ZML is Active");
+  EXPECT_TRUE(fm->ZMLFileName().isEmpty());
+  EXPECT_FALSE(fm->ui->btnZMLSave->isEnabled());
+
+  fm->mnuCloseFileClick();
+  EXPECT_FALSE(fm->DocumentActive());
+  EXPECT_EQ(panel(1), "Doc about to close");
+  EXPECT_EQ(fm->ZMLFileName(), "No File");
+  EXPECT_FALSE(fm->ui->ledZMLOpen->active());
+  EXPECT_FALSE(fm->ui->gbJPGFile->isEnabled());
+  EXPECT_FALSE(fm->ui->mnuJPGFile->menuAction()->isEnabled());
+  EXPECT_TRUE(busy(fm->ui->gbZML));
+  fm->SaveZML(path("inactive.xml"));
+  EXPECT_EQ(panel(5), "... No ZML saved.");
+  EXPECT_FALSE(QFileInfo::exists(path("inactive.xml")));
+  EXPECT_EQ(TargetOfFile(a), "A");
+}
+
+TEST_F(FileManagerFiles, AFailedSaveLeavesTheOldFileWhole) {
+  const QString a = writeDoc("a.xml", "A");
+  start();
+  pick(a);
+  run(&TfrmFileManager::btnOpenZMLFileClick);
+  fm->ui->edTargetNote->setText(QString(20000, QLatin1Char('n')));
+  const QByteArray before = ReadFile(a);
+  {
+    FileSizeLimit limit(before.size() + 100);
+    run(&TfrmFileManager::btnZMLSaveClick);
+  }
+  ASSERT_EQ(dialogs.exceptions.size(), 1);
+  EXPECT_EQ(ReadFile(a), before);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.xml")}) << "nothing left beside it";
+  EXPECT_FALSE(fm->ui->gbZML->isEnabled()) << "the group stays as the failure left it";
+  EXPECT_TRUE(busy(fm->ui->gbZML));
+}
+
+// ---------------------------------------------------------------------------------------------
+// WAV files
+
+class FileManagerWav : public FileManagerFiles {
+ protected:
+  void SetUp() override {
+    FileManagerFiles::SetUp();
+    wav = path("tone.wav");
+    RunTool(Tool("sox"), {"-n", "-r", "8000", "-c", "1", "-b", "16", wav, "synth", "0.25", "sine", "440"});
+    samples = RunTool(Tool("sox"), {wav, "-t", "raw", "-"});
+    ASSERT_EQ(samples.size(), 4000);
+    start();
+  }
+  void openWav(const QString& file, int answer = mrOk) {
+    if (answer != mrOk) dialogs.answers.push_back(answer);
+    pick(file);
+    run(&TfrmFileManager::btnWaveFileOpenClick);
+  }
+  // The chunk identifiers of a RIFF file, in order.
+  QStringList chunks(const QString& file) {
+    TRiff riff;
+    riff.LoadFromFile(file);
+    QStringList ids;
+    for (int i = 0; i < riff.GetChunkCount(); ++i) ids << riff.GetChunkName(i).ToString();
+    return ids;
+  }
+  QByteArray zmlChunk(const QString& file) {
+    TRiff riff;
+    riff.LoadFromFile(file);
+    return riff.GetChunk(riff.IndexOf(TFourCC("ZML ")))->data();
+  }
+  QString wav;
+  QByteArray samples;
+};
+
+TEST_F(FileManagerWav, TaggedTwiceTheChunkIsReplacedAndStaysLast) {
+  openWav(wav);
+  const QString shown = fm->ui->edWAVFileName->text();
+  EXPECT_TRUE(shown.endsWith("tone.wav")) << shown.toStdString();
+  EXPECT_EQ(panel(5), shown + " No ZML");
+  EXPECT_TRUE(fm->ui->ledWAVOpen->active());
+  EXPECT_TRUE(fm->ui->btnSaveWAV->isEnabled());
+  EXPECT_TRUE(fm->ui->btnSaveAsWAV->isEnabled());
+  EXPECT_EQ(fm->WAVFileName(), wav);
+
+  fm->setTarget(QStringLiteral("first tag"));
+  run(&TfrmFileManager::btnSaveWAVClick);
+  EXPECT_EQ(panel(5), "... WAV save complete");
+  EXPECT_FALSE(busy(fm->ui->gbWavFile));
+  EXPECT_TRUE(fm->ui->gbWavFile->isEnabled());
+  EXPECT_EQ(chunks(wav), (QStringList{"fmt ", "data", "ZML "}));
+  const QByteArray first = zmlChunk(wav);
+  EXPECT_EQ(first, fm->GetZML()) << "exactly the document's ANSI bytes, no terminator";
+  EXPECT_EQ(TargetOfText(first), "first tag");
+  EXPECT_EQ(fm->docZML->Source(), TXMLSource::Stream) << "the document stays where it came from";
+
+  fm->setTarget(QStringLiteral("second tag"));
+  run(&TfrmFileManager::btnSaveWAVClick);
+  EXPECT_EQ(chunks(wav), (QStringList{"fmt ", "data", "ZML "}));
+  EXPECT_EQ(TargetOfText(zmlChunk(wav)), "second tag");
+  EXPECT_EQ(TargetOfText(zmlChunk(wav)), "second tag");
+
+  // Real readers: the samples are unchanged and the document reads back whole.
+  const QByteArray info = RunTool(Tool("soxi"), {wav});
+  EXPECT_TRUE(info.contains("Sample Rate    : 8000")) << info.toStdString();
+  EXPECT_TRUE(info.contains("2000 samples")) << info.toStdString();
+  EXPECT_EQ(RunTool(Tool("sox"), {wav, "-t", "raw", "-"}), samples);
+  TXMLDocument back;
+  back.LoadFromStream(zmlChunk(wav));
+  EXPECT_EQ(back.XML(), fm->docZML->XML());
+  EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+}
+
+TEST_F(FileManagerWav, TheQuestionAndItsThreeAnswers) {
+  openWav(wav);
+  fm->setTarget(QStringLiteral("in the WAV"));
+  run(&TfrmFileManager::btnSaveWAVClick);
+  fm->setTarget(QStringLiteral("in the form"));
+  fm->GetZML();  // the document now differs from the one in the WAV file
+
+  openWav(wav, mrNo);
+  EXPECT_EQ(dialogs.messages.last(), "File: '" + fm->ui->edWAVFileName->text() + kQuestionTail);
+  EXPECT_TRUE(fm->ui->edWAVFileName->text().endsWith("tone.wav"));
+  EXPECT_EQ(formTarget(), "in the form");
+  EXPECT_TRUE(fm->ui->ledWAVOpen->active());
+  EXPECT_TRUE(fm->ui->btnSaveWAV->isEnabled());
+
+  openWav(wav, mrYes);
+  EXPECT_EQ(formTarget(), "in the WAV");
+  EXPECT_EQ(fm->docZML->Source(), TXMLSource::Stream);
+  EXPECT_TRUE(fm->ui->moZML->toPlainText().contains("TargetName=\"in the WAV\""));
+  EXPECT_TRUE(fm->ui->ledWAVOpen->active());
+  EXPECT_TRUE(fm->ui->btnSaveWAV->isEnabled()) << "enabled again after the load's open event";
+  EXPECT_TRUE(fm->ui->btnSaveAsWAV->isEnabled());
+
+  // Cancel drops the store: no save can then write the file with less than it had.
+  const QByteArray before = ReadFile(wav);
+  openWav(wav, mrCancel);
+  EXPECT_FALSE(fm->ui->ledWAVOpen->active());
+  EXPECT_FALSE(fm->ui->btnSaveWAV->isEnabled());
+  EXPECT_FALSE(fm->ui->btnSaveAsWAV->isEnabled());
+  fm->ui->mnuSaveWAV->trigger();
+  EXPECT_EQ(dialogs.messages.last(), "No WAVRiff...");
+  EXPECT_EQ(panel(5), "Nothing saved: no WAV file is open");
+  EXPECT_EQ(ReadFile(wav), before);
+}
+
+TEST_F(FileManagerWav, BrokenAndMissingFilesAndNoStore) {
+  // Menu "&WAV File" > "Save &As" before any WAV was opened.
+  pick(path("new.wav"));
+  run(&TfrmFileManager::btnSaveAsWAVClick);
+  EXPECT_EQ(dialogs.messages.last(), "No WAVRiff...");
+  EXPECT_FALSE(QFileInfo::exists(path("new.wav")));
+  EXPECT_FALSE(fm->ui->gbWavFile->isEnabled()) << "until the next document open";
+  EXPECT_TRUE(busy(fm->ui->gbWavFile));
+  dialogs.answers.push_back(mrYes);
+  run(&TfrmFileManager::btnDefaultZMLClick);
+  EXPECT_TRUE(fm->ui->gbWavFile->isEnabled());
+
+  // A good file first, so the failures below must also switch its save off.
+  openWav(wav);
+  const QString noData = path("nodata.wav");
+  TRiff riff;
+  riff.LoadFromFile(wav);
+  riff.DeleteChunkByFourCC(TFourCC("data"));
+  riff.SaveToFile(noData);
+  const struct {
+    QString file;
+    QString panel5;  // "Corrupt file: " and the short name; empty: "Error Loading file."
+    QString box;
+  } cases[] = {
+      {path("missing.wav"), {}, {}},
+      {[&] { WriteFile(path("short.wav"), "RIFF\x04"); return path("short.wav"); }(), {}, {}},
+      {noData, "Corrupt file: ", "This WAV File is corrupt..."},
+  };
+  for (const auto& c : cases) {
+    dialogs.messages.clear();
+    const QByteArray before = QFileInfo::exists(c.file) ? ReadFile(c.file) : QByteArray();
+    openWav(c.file);
+    EXPECT_EQ(panel(5), c.panel5.isEmpty() ? QStringLiteral("Error Loading file.") : c.panel5 + fm->ui->edWAVFileName->text());
+    EXPECT_EQ(dialogs.messages, c.box.isEmpty() ? QStringList() : QStringList{c.box});
+    EXPECT_FALSE(fm->ui->ledWAVOpen->active());
+    EXPECT_FALSE(fm->ui->btnSaveWAV->isEnabled());
+    fm->ui->mnuSaveWAV->trigger();
+    EXPECT_EQ(dialogs.messages.last(), "No WAVRiff...") << "no save of what failed to load";
+    EXPECT_EQ(QFileInfo::exists(c.file) ? ReadFile(c.file) : QByteArray(), before);
+  }
+  EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+}
+
+TEST_F(FileManagerWav, SaveAsWritesTheWholeFileElsewhereAndAFailureLeavesTheTargetWhole) {
+  openWav(wav);
+  pick(path("copy"));
+  run(&TfrmFileManager::btnSaveAsWAVClick);
+  const QString copy = path("copy.WAV");
+  ASSERT_TRUE(QFileInfo::exists(copy)) << "the default extension is added";
+  EXPECT_EQ(fm->WAVFileName(), copy);
+  EXPECT_EQ(RunTool(Tool("sox"), {copy, "-t", "raw", "-"}), samples);
+  EXPECT_EQ(TargetOfText(zmlChunk(copy)), formTarget());
+
+  const QByteArray before = ReadFile(wav);
+  fm->ui->edTargetNote->setText(QString(50000, QLatin1Char('n')));
+  {
+    FileSizeLimit limit(before.size() + 1000);
+    run(&TfrmFileManager::btnSaveWAVClick);
+  }
+  ASSERT_EQ(dialogs.exceptions.size(), 1);
+  EXPECT_EQ(ReadFile(wav), before);
+  EXPECT_FALSE(fm->ui->gbWavFile->isEnabled());
+  EXPECT_TRUE(busy(fm->ui->gbWavFile));
+}
+
+// ---------------------------------------------------------------------------------------------
+// JPG files
+
+class FileManagerJpg : public FileManagerFiles {
+ protected:
+  void SetUp() override {
+    FileManagerFiles::SetUp();
+    QByteArray ppm = "P6\n40 30\n255\n";
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) ppm += Bytes({x * 6, y * 8, (x * y) & 0xFF});
+    WriteFile(path("pic.ppm"), ppm);
+    jpg = path("pic.jpg");
+    WriteFile(jpg, RunTool(Tool("cjpeg"), {path("pic.ppm")}));
+    pixels = RunTool(Tool("djpeg"), {jpg});
+    start();
+  }
+  void openJpg(const QString& file, int answer = mrOk) {
+    if (answer != mrOk) dialogs.answers.push_back(answer);
+    pick(file);
+    run(&TfrmFileManager::btnJPGFileOpenClick);
+  }
+  QString commentOf(const QString& file) {
+    QBuffer b;
+    b.setData(ReadFile(file));
+    return ExtractComment(b);
+  }
+  QString jpg;
+  QByteArray pixels;
+};
+
+TEST_F(FileManagerJpg, TaggedToANewNameThenAgainFromTheFileOnDisk) {
+  openJpg(jpg);
+  EXPECT_TRUE(fm->ui->edJPGFileName->text().endsWith("pic.jpg"));
+  EXPECT_EQ(panel(5), fm->ui->edJPGFileName->text() + " No ZML");
+  EXPECT_FALSE(fm->ui->JvImage1->pixmap().isNull()) << "the picture is shown";
+  EXPECT_TRUE(fm->ui->ledJPGOpen->active());
+  EXPECT_TRUE(fm->ui->btnSaveJPG->isEnabled());
+  EXPECT_TRUE(fm->ui->btnSaveAsJPG->isEnabled());
+
+  fm->setTarget(QStringLiteral("tagged"));
+  pick(path("tagged"));
+  run(&TfrmFileManager::btnSaveAsJPGClick);
+  const QString tagged = path("tagged.jpg");
+  ASSERT_TRUE(QFileInfo::exists(tagged));
+  EXPECT_EQ(panel(2), "File Does Not Exist so creating");
+  EXPECT_EQ(panel(5), "... JPG save complete");
+  EXPECT_EQ(fm->msJPG, nullptr) << "the save consumed the picture";
+  EXPECT_EQ(RunTool(Tool("djpeg"), {tagged}), pixels) << "libjpeg decodes the same pixels";
+  TXMLDocument back;
+  back.LoadFromXML(commentOf(tagged));
+  EXPECT_EQ(back.XML(), fm->docZML->XML());
+
+  // A second tag: the picture is read again from the file opened (pic.jpg, still untagged).
+  fm->setTarget(QStringLiteral("second"));
+  run(&TfrmFileManager::btnSaveJPGClick);
+  EXPECT_EQ(panel(2), "File Exists.  ");
+  EXPECT_EQ(TargetOfText(commentOf(jpg).toLatin1()), "second");
+  EXPECT_EQ(RunTool(Tool("djpeg"), {jpg}), pixels);
+  EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+
+  // Opened again, answered Yes: the document comes from the comment.
+  fm->setTarget(QStringLiteral("in the form"));
+  openJpg(tagged, mrYes);
+  EXPECT_EQ(dialogs.messages.last(), "File: '" + fm->ui->edJPGFileName->text() + kQuestionTail);
+  EXPECT_TRUE(fm->ui->edJPGFileName->text().endsWith("tagged.jpg"));
+  EXPECT_EQ(formTarget(), "tagged");
+  EXPECT_EQ(fm->docZML->Source(), TXMLSource::Text);
+  EXPECT_TRUE(fm->ui->btnSaveJPG->isEnabled());
+}
+
+TEST_F(FileManagerJpg, CancelAndUnreadableFilesWriteNothing) {
+  fm->setTarget(QStringLiteral("x"));
+  pick(path("out.jpg"));
+  run(&TfrmFileManager::btnSaveAsJPGClick);  // no JPG opened at all
+  EXPECT_EQ(panel(5), "Nothing saved: no JPG picture is open");
+  EXPECT_FALSE(QFileInfo::exists(path("out.jpg")));
+  EXPECT_TRUE(fm->ui->gbJPGFile->isEnabled());
+
+  fm->setTarget(QStringLiteral("in the JPG"));
+  openJpg(jpg);
+  run(&TfrmFileManager::btnSaveJPGClick);
+  const QByteArray tagged = ReadFile(jpg);
+  openJpg(jpg, mrCancel);
+  EXPECT_EQ(fm->ui->edJPGFileName->text(), "No JPG Selected");
+  EXPECT_FALSE(fm->ui->ledJPGOpen->active());
+  EXPECT_FALSE(fm->ui->btnSaveJPG->isEnabled());
+  EXPECT_FALSE(fm->ui->btnSaveAsJPG->isEnabled());
+  fm->ui->mnuSaveJPG->trigger();
+  EXPECT_EQ(panel(5), "Nothing saved: no JPG picture is open");
+  EXPECT_EQ(ReadFile(jpg), tagged);
+
+  openJpg(path("missing.jpg"));
+  EXPECT_EQ(dialogs.messages.last(), "missing.jpg is invalid or not a recognized JPG format");
+  EXPECT_FALSE(fm->ui->ledJPGOpen->active());
+  EXPECT_FALSE(fm->ui->btnSaveAsJPG->isEnabled());
+  fm->ui->mnuSaveJPG->trigger();
+  EXPECT_FALSE(QFileInfo::exists(path("missing.jpg")));
+  EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialogs, menus, hints
+
+TEST_F(FileManagerFiles, EachFileDialogWithItsTitleFolderAndFilter) {
+  start();
+  const QString xml = QStringLiteral("XML Files (*.xml);;ZML Files (*.zml)");
+  const QString wav = QStringLiteral("Wav Files (*.wav)");
+  const struct {
+    void (TfrmFileManager::*handler)();
+    QStringList dialog;
+  } cases[] = {
+      {&TfrmFileManager::btnOpenZMLFileClick, {"Open", "ZML File To Open", QDir::homePath(), xml}},
+      {&TfrmFileManager::btnZMLSaveAsClick, {"Save", "", "", xml}},
+      {&TfrmFileManager::btnWaveFileOpenClick, {"Open", "WAV File to modify", "", wav}},
+      {&TfrmFileManager::btnSaveAsWAVClick, {"Save", "", "", wav}},
+      {&TfrmFileManager::btnJPGFileOpenClick, {"Open", "JPG FIle to Open", qEnvironmentVariable("ZOKI_DATA_DIR"), "JPG Files (*.jpg)"}},
+      // The pattern, not the text's capitals, decides which files are listed.
+      {&TfrmFileManager::btnSaveAsJPGClick, {"Save", "", "", "JPG Files (*.JPG) (*.jpg)"}},
+  };
+  for (const auto& c : cases) {
+    dialogs.fileDialogs.clear();
+    run(c.handler);  // cancelled: nothing else happens
+    EXPECT_EQ(dialogs.fileDialogs, QList<QStringList>{c.dialog});
+  }
+  EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+}
+
+TEST_F(FileManagerFiles, MenusHintsAndAbout) {
+  start();
+  fm->FormActivate();
+  SetHint(fm->ui->btnOpenZMLFile, QStringLiteral("Open|Opens a station document"));
+  ApplicationHintFromWidget(fm->ui->btnOpenZMLFile, true);
+  EXPECT_EQ(panel(3), "Opens a station document");
+  ApplicationHintFromWidget(fm->ui->btnOpenZMLFile, false);
+  EXPECT_EQ(panel(3), "");
+
+  int abouts = 0;
+  QObject::connect(fm.get(), &TForm::aboutRequested, [&] { ++abouts; });
+  fm->ui->mnuAbout->trigger();
+  EXPECT_EQ(abouts, 1);
+
+  dialogs.printConfirmed = false;
+  fm->ui->mnuPrint->trigger();
+  EXPECT_EQ(dialogs.printDialogs, 1);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  dialogs.printConfirmed = true;
+  fm->ui->mnuPrint->trigger();
+  EXPECT_EQ(dialogs.messages, QStringList{"This function not implemented yet."});
+
+  // The tooltip the button shows when the mouse rests on it.
+  auto tooltipShown = [&] {
+    QToolTip::showText(fm->ui->btnOpenZMLFile->mapToGlobal(QPoint(5, 5)), QStringLiteral("-"), fm->ui->btnOpenZMLFile);
+    QHelpEvent rest(QEvent::ToolTip, QPoint(5, 5), fm->ui->btnOpenZMLFile->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(fm->ui->btnOpenZMLFile, &rest);
+    return QToolTip::text();
+  };
+  fm->show();
+  EXPECT_EQ(tooltipShown(), "-") << "hints start off: the button's tooltip does not replace what is shown";
+  fm->ui->mnuShowHints->trigger();
+  EXPECT_TRUE(fm->ui->mnuShowHints->isChecked());
+  EXPECT_EQ(fm->ui->LblHints->text(), "Hints On");
+  EXPECT_EQ(tooltipShown(), "Open");
+  fm->ui->mnuShowHints->trigger();
+  EXPECT_EQ(fm->ui->LblHints->text(), "Hints Off");
+  EXPECT_EQ(tooltipShown(), "-");
+  QToolTip::hideText();
+
+  fm->ui->btnClearLog->click();
+  EXPECT_TRUE(fm->ui->moLog->toPlainText().isEmpty());
+
+  fm->ui->mnuFileExitItem->trigger();
+  EXPECT_TRUE(fm->isHidden());
+  EXPECT_FALSE(fm->DocumentActive()) << "closing makes the document inactive";
+  EXPECT_EQ(setting("Top"), "312");
+}
+
+}  // namespace
+}  // namespace zoki::test
