@@ -156,6 +156,7 @@ TfrmZOKI::TfrmZOKI(QWidget* parent)
   connect(ui->btnF, &QPushButton::clicked, this, &TfrmZOKI::btnFClick);
   connect(ui->btnReset, &QPushButton::clicked, this, &TfrmZOKI::btnResetClick);
   connect(ui->btnTagFile, &QPushButton::clicked, this, &TfrmZOKI::btnTagFileClick);
+  bindRetest();
 
   FitToTexts(ui->centralwidget);
   setFixedSize(sizeHint());

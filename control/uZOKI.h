@@ -104,6 +104,18 @@ class TfrmZOKI : public QMainWindow {
   void cbSimulationClick();
   void swSimulationClick();
 
+  // ---- Retest and one-click tools
+  // The two selections of the retest, for a hit number.
+  static QString RetestSelection(std::int32_t hitId);
+  static QString RetestHitSelection(std::int32_t hitId);
+  void btnRetestClick();
+  void btnMakeFalseClick();
+  void btnKeepOpenClick();
+  void comboFalsifiedClick();
+  void ledGoStarClick();
+  void ledBumpReceiverClick();
+  void btnQuickStartClick();
+
   // ---- Status bar
   QString panelText(int i) const;
   void setPanelText(int i, const QString& text);
@@ -210,6 +222,9 @@ class TfrmZOKI : public QMainWindow {
   enum class THandOver { None, EnterHit, ProcessHit };
   THandOver FHandOver = THandOver::None;
   int FHandOverAttempts = 0;
+  void bindRetest();
+  // Writes the re-tested hit's verdict into its row (through the database window's retest query).
+  void closeRetestedHit(bool falsified, const QString& byText);
   void ReadLogins();
   void ReadSettings();
   void WriteSettings();

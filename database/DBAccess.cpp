@@ -24,6 +24,24 @@ QString quoted(const QString& name) {
   return '`' + name + '`';
 }
 
+// A table name, with its database when it names one ("db.table").
+QString quotedTable(const QString& name) {
+  QStringList parts;
+  for (const QString& p : name.split('.')) parts << quoted(p);
+  return parts.join('.');
+}
+
+bool sameKey(const QVariant& a, const QVariant& b) {
+  return !a.isNull() && !b.isNull() && a.toLongLong() == b.toLongLong();
+}
+
+// Roughly what a value takes in memory, for the page cache's budget.
+qint64 cellBytes(const QVariant& v) {
+  if (v.metaType().id() == QMetaType::QString) return 32 + 2 * qint64(v.toString().size());
+  if (v.metaType().id() == QMetaType::QByteArray) return 32 + qint64(v.toByteArray().size());
+  return 16;
+}
+
 // Runs one statement; values bind to its ? markers in order.
 QSqlQuery run(const QSqlDatabase& db, const QString& text, const QVariantList& values) {
   QSqlQuery q(db);
@@ -75,28 +93,20 @@ QVariant dateTimeText(const QVariant& v) {
   }
 }
 
-struct Fetched {
-  QStringList fields;
-  QVector<bool> dateTime;
-  QVector<QVector<QVariant>> rows;
-};
-
-Fetched fetchAll(QSqlQuery& q) {
-  Fetched f;
+// The first row of a statement's result, its columns by name; empty when there is none.
+QHash<QString, QVariant> firstRowByName(QSqlQuery& q) {
+  QHash<QString, QVariant> out;
+  if (!q.next()) {
+    if (q.lastError().isValid()) raise(q.lastError());
+    return out;
+  }
   const QSqlRecord rec = q.record();
   for (int i = 0; i < rec.count(); ++i) {
-    f.fields << rec.fieldName(i);
-    f.dateTime << isDateTimeType(rec.field(i).metaType().id());
+    const QVariant v = q.value(i);
+    out.insert(rec.fieldName(i).toLower(),
+               isDateTimeType(rec.field(i).metaType().id()) ? dateTimeText(v) : v);
   }
-  while (q.next()) {
-    QVector<QVariant> row(rec.count());
-    for (int i = 0; i < rec.count(); ++i) {
-      row[i] = f.dateTime[i] ? dateTimeText(q.value(i)) : q.value(i);
-    }
-    f.rows << row;
-  }
-  if (q.lastError().isValid()) raise(q.lastError());
-  return f;
+  return out;
 }
 
 bool isNumeric(const QVariant& v) {
@@ -154,7 +164,12 @@ void TMyConnection::Connect() {
   db_.setUserName(Username);
   db_.setPassword(Password);
   db_.setDatabaseName(Database);
-  db_.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(ConnectionTimeout));
+  QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(ConnectionTimeout);
+  // A server that stops answering on an open connection would otherwise hold every query (the
+  // ping included) until the operating system gives the connection up, many minutes later.
+  if (ReadTimeout > 0) options += QStringLiteral(";MYSQL_OPT_READ_TIMEOUT=%1").arg(ReadTimeout);
+  if (WriteTimeout > 0) options += QStringLiteral(";MYSQL_OPT_WRITE_TIMEOUT=%1").arg(WriteTimeout);
+  db_.setConnectOptions(options);
   if (!db_.open()) {
     const QSqlError e = db_.lastError();
     db_.close();
@@ -219,10 +234,36 @@ void TDBQuery::SetMaster(TDBQuery* master, const QString& masterField,
   if (master_) master_->details_ << this;
 }
 
+void TDBQuery::changed() {
+  if (disabled_ > 0) {
+    pendingChanged_ = true;
+    return;
+  }
+  emit Changed();
+}
+
 void TDBQuery::currentMoved() {
+  if (disabled_ > 0) {
+    pendingCurrent_ = true;
+    return;
+  }
   emit CurrentChanged();
   // The details follow by plain calls, so a failing detail's error reaches whoever moved the row.
   for (TDBQuery* d : details_) d->masterMoved();
+}
+
+void TDBQuery::DisableControls() { ++disabled_; }
+
+void TDBQuery::EnableControls() {
+  if (disabled_ == 0 || --disabled_ > 0) return;
+  if (pendingChanged_) {
+    pendingChanged_ = false;
+    emit Changed();
+  }
+  if (pendingCurrent_) {
+    pendingCurrent_ = false;
+    currentMoved();
+  }
 }
 
 void TDBQuery::masterMoved() {
@@ -238,13 +279,49 @@ void TDBQuery::requireActive() const {
   if (!active_) throw EDatabaseError(Name + ": Cannot perform this operation on a closed dataset");
 }
 
+QString TDBQuery::tableOnly() const { return TableName.section('.', -1); }
+
+void TDBQuery::resetResult() {
+  active_ = false;
+  fields_.clear();
+  fieldTables_.clear();
+  dateTimeField_.clear();
+  keyColumn_ = -1;
+  paged_ = false;
+  head_.clear();
+  tail_.clear();
+  values_.clear();
+  hasCurrent_ = false;
+  current_ = -1;
+  currentRow_.clear();
+  pages_.clear();
+  lru_.clear();
+  cacheBytes_ = 0;
+  keyRows_.clear();
+  extent_ = 0;
+  count_ = -1;
+  fetchFailed_ = false;
+}
+
+TDBQuery::TRow TDBQuery::readRow(const QSqlQuery& q) const {
+  TRow row(fields_.size());
+  for (int i = 0; i < fields_.size(); ++i) {
+    row[i] = dateTimeField_[i] ? dateTimeText(q.value(i)) : q.value(i);
+  }
+  return row;
+}
+
+QString TDBQuery::pageText(qint64 offset, int count) const {
+  return head_ + QStringLiteral(" LIMIT %1, %2").arg(offset).arg(count) + tail_;
+}
+
 void TDBQuery::Open() {
   if (!connection_->Connected()) throw EDatabaseError(Name + ": the connection is closed");
   QString text = sql_;
   QVariant masterKey;
-  localFilter_ = false;
+  bool localFilter = false;
   if (master_) {
-    if (master_->Active() && master_->RecNo() > 0 && master_->FieldIndex(masterField_) >= 0) {
+    if (master_->Active() && !master_->IsEmpty() && master_->FieldIndex(masterField_) >= 0) {
       masterKey = master_->FieldValue(masterField_);
     }
     bool named = false;
@@ -254,7 +331,7 @@ void TDBQuery::Open() {
     if (!named) {
       const QString filtered = sql::AddEqualsCondition(text, detailField_, masterField_);
       if (filtered.isEmpty()) {
-        localFilter_ = true;  // not a plain select: filter the rows it returns
+        localFilter = true;  // not a plain select: filter the rows it returns
       } else {
         text = filtered;
       }
@@ -270,54 +347,273 @@ void TDBQuery::Open() {
     }
   }
 
-  active_ = false;
-  rows_.clear();
-  fields_.clear();
-  dateTimeField_.clear();
-  current_ = 0;
+  resetResult();
+  const auto readFields = [this](const QSqlQuery& q) {
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) {
+      fields_ << rec.fieldName(i);
+      fieldTables_ << rec.field(i).tableName();
+      dateTimeField_ << isDateTimeType(rec.field(i).metaType().id());
+      if (keyColumn_ < 0 && rec.fieldName(i).compare(KeyField, Qt::CaseInsensitive) == 0 &&
+          (fieldTables_.back().isEmpty() ||
+           fieldTables_.back().compare(tableOnly(), Qt::CaseInsensitive) == 0)) {
+        keyColumn_ = i;
+      }
+    }
+  };
   try {
-    QSqlQuery q = run(connection_->Handle(), parsed.text, values);
-    if (q.isSelect()) {
-      Fetched f = fetchAll(q);
-      fields_ = f.fields;
-      dateTimeField_ = f.dateTime;
-      rows_ = std::move(f.rows);
+    const qsizetype at = sql::LimitPosition(parsed.text);
+    if (at >= 0) {
+      // Only the first row: the rest waits on the server until a view asks for it.
+      head_ = parsed.text.left(at);
+      tail_ = parsed.text.mid(at);
+      values_ = values;
+      QSqlQuery q = run(connection_->Handle(), pageText(0, 1), values_);
+      readFields(q);
+      if (q.next()) {
+        currentRow_ = readRow(q);
+        hasCurrent_ = true;
+        current_ = 0;
+      } else {
+        if (q.lastError().isValid()) raise(q.lastError());
+        count_ = 0;
+      }
+      paged_ = true;
       active_ = true;
-      const int col = FieldIndex(detailField_);
-      if (localFilter_ && col >= 0) {
-        QVector<QVector<QVariant>> kept;
-        for (const auto& r : rows_) {
-          if (!masterKey.isNull() && !r[col].isNull() && r[col].toString() == masterKey.toString())
-            kept << r;
+    } else {
+      // The operator's own statements that cannot take a LIMIT are read as they come.
+      QSqlQuery q = run(connection_->Handle(), parsed.text, values);
+      if (q.isSelect()) {
+        readFields(q);
+        const int col = FieldIndex(detailField_);
+        QVector<TRow> rows;
+        while (q.next()) {
+          TRow r = readRow(q);
+          if (localFilter && col >= 0 &&
+              (masterKey.isNull() || r[col].isNull() || r[col].toString() != masterKey.toString())) {
+            continue;
+          }
+          rows << r;
         }
-        rows_ = std::move(kept);
+        if (q.lastError().isValid()) raise(q.lastError());
+        for (int p = 0; p * kPageRows < rows.size(); ++p) {
+          storePage(p, rows.mid(p * kPageRows, kPageRows));
+        }
+        count_ = extent_ = int(rows.size());
+        if (!rows.isEmpty()) {
+          currentRow_ = rows[0];
+          hasCurrent_ = true;
+          current_ = 0;
+        }
+        active_ = true;
       }
     }
   } catch (...) {
-    emit Changed();
+    resetResult();
+    changed();
     currentMoved();
     throw;
   }
-  emit Changed();
+  changed();
   currentMoved();
 }
 
 void TDBQuery::Close() {
   if (!active_) return;
-  active_ = false;
-  rows_.clear();
-  fields_.clear();
-  dateTimeField_.clear();
-  current_ = 0;
-  emit Changed();
+  resetResult();
+  changed();
   currentMoved();
 }
 
+void TDBQuery::storePage(int page, QVector<TRow> rows) const {
+  TPage p;
+  for (int i = 0; i < rows.size(); ++i) {
+    for (const QVariant& v : rows[i]) p.bytes += cellBytes(v);
+    if (keyColumn_ >= 0 && !rows[i][keyColumn_].isNull()) {
+      keyRows_.insert(rows[i][keyColumn_].toLongLong(), page * kPageRows + i);
+    }
+  }
+  p.rows = std::move(rows);
+  cacheBytes_ += p.bytes;
+  pages_.insert(page, std::move(p));
+  lru_.removeAll(page);
+  lru_ << page;
+  if (!paged_) return;  // a result read whole is kept whole
+  while (pages_.size() > kMinCachedPages &&
+         (pages_.size() > kMaxCachedPages || cacheBytes_ > kCacheBytes)) {
+    const int victim = lru_.takeFirst();
+    const TPage& gone = pages_[victim];
+    for (int i = 0; i < gone.rows.size(); ++i) {
+      if (keyColumn_ < 0 || gone.rows[i][keyColumn_].isNull()) continue;
+      const qlonglong key = gone.rows[i][keyColumn_].toLongLong();
+      if (keyRows_.value(key, -1) == victim * kPageRows + i) keyRows_.remove(key);
+    }
+    cacheBytes_ -= gone.bytes;
+    pages_.remove(victim);
+  }
+}
+
+void TDBQuery::touchPage(int page) const {
+  if (!lru_.isEmpty() && lru_.back() == page) return;
+  lru_.removeAll(page);
+  lru_ << page;
+}
+
+bool TDBQuery::fetchPage(int page) const {
+  if (pages_.contains(page)) {
+    touchPage(page);
+    return true;
+  }
+  if (!active_ || !paged_ || fetchFailed_) return false;
+  const qint64 first = qint64(page) * kPageRows;
+  if (count_ >= 0 && first >= count_) return false;
+  QVector<TRow> rows;
+  try {
+    QSqlQuery q = run(connection_->Handle(), pageText(first, kPageRows), values_);
+    while (q.next()) rows << readRow(q);
+    if (q.lastError().isValid()) raise(q.lastError());
+  } catch (const std::exception&) {
+    // Not again until the query runs anew: a view would otherwise ask at every paint.
+    fetchFailed_ = true;
+    return false;
+  }
+  const int before = KnownRows();
+  const int end = int(first + rows.size());
+  extent_ = std::max(extent_, end);
+  if (rows.size() < kPageRows && (!rows.isEmpty() || extent_ <= first)) count_ = extent_;
+  if (!rows.isEmpty()) storePage(page, std::move(rows));
+  knownGrew(before);
+  return pages_.contains(page);
+}
+
+void TDBQuery::knownGrew(int before) const {
+  const int now = KnownRows();
+  if (now <= before) return;
+  auto* self = const_cast<TDBQuery*>(this);
+  if (disabled_ > 0) {
+    self->pendingChanged_ = true;
+    return;
+  }
+  emit self->RowsKnown(now);
+}
+
+const TDBQuery::TRow* TDBQuery::rowAt(int row) const {
+  if (!active_ || row < 0) return nullptr;
+  if (hasCurrent_ && row == current_) return &currentRow_;
+  const int page = row / kPageRows;
+  if (!fetchPage(page)) return nullptr;
+  const TPage& p = pages_[page];
+  const int i = row % kPageRows;
+  return i < p.rows.size() ? &p.rows[i] : nullptr;
+}
+
+TDBQuery::TRow* TDBQuery::cachedRow(int row) const {
+  if (row < 0) return nullptr;
+  auto it = pages_.find(row / kPageRows);
+  if (it == pages_.end() || row % kPageRows >= it->rows.size()) return nullptr;
+  return &it->rows[row % kPageRows];
+}
+
+int TDBQuery::cachedIndexOfKey(const QVariant& key) const {
+  if (keyColumn_ < 0 || key.isNull()) return -1;
+  return keyRows_.value(key.toLongLong(), -1);
+}
+
+int TDBQuery::RecordCount() const {
+  if (!active_) return 0;
+  if (count_ >= 0) return count_;
+  const int before = KnownRows();
+  int n = 0;
+  try {
+    const QVariant counted = connection_->SelectValue(
+        "SELECT COUNT(*) FROM (" + head_ + "\n) AS zoki_count", values_);
+    n = counted.toInt();
+  } catch (const EDatabaseError&) {
+    // A result the server cannot count as a derived table (a join with columns of the same
+    // name): walk it instead, keeping nothing.
+    constexpr int kStep = 10000;
+    n = 0;
+    for (;;) {
+      QSqlQuery q = run(connection_->Handle(), pageText(n, kStep), values_);
+      int got = 0;
+      while (q.next()) ++got;
+      if (q.lastError().isValid()) raise(q.lastError());
+      n += got;
+      if (got < kStep) break;
+    }
+  }
+  count_ = std::max(n, extent_);
+  knownGrew(before);
+  return count_;
+}
+
+int TDBQuery::RecNo() const {
+  if (!active_ || !hasCurrent_) return 0;
+  if (CurrentIndex() < 0) {
+    try {
+      current_ = std::max(RecordCount(), 1) - 1;
+    } catch (const std::exception&) {
+      return 0;
+    }
+  }
+  return current_ + 1;
+}
+
+int TDBQuery::CurrentIndex() const {
+  if (!hasCurrent_) return -1;
+  if (current_ < 0 && keyColumn_ >= 0) current_ = cachedIndexOfKey(currentRow_[keyColumn_]);
+  return current_;
+}
+
 void TDBQuery::SetRecNo(int recNo) {
-  if (!active_ || recNo < 1 || recNo > rows_.size()) return;
-  if (recNo - 1 == current_) return;
-  current_ = recNo - 1;
+  if (!active_ || recNo < 1) return;
+  const int row = recNo - 1;
+  if (hasCurrent_ && CurrentIndex() == row) return;
+  if (count_ >= 0 && row >= count_) return;
+  if (!fetchPage(row / kPageRows)) return;
+  const TRow* r = cachedRow(row);
+  if (!r) return;
+  currentRow_ = *r;
+  hasCurrent_ = true;
+  current_ = row;
   currentMoved();
+}
+
+int TDBQuery::RowsHeld() const {
+  int n = hasCurrent_ ? 1 : 0;
+  for (const TPage& p : pages_) n += int(p.rows.size());
+  return n;
+}
+
+int TDBQuery::KnownRows() const {
+  if (!active_) return 0;
+  if (count_ >= 0) return count_;
+  return std::max(extent_, current_ + 1);
+}
+
+bool TDBQuery::CanFetchMore() const { return active_ && paged_ && count_ < 0 && !fetchFailed_; }
+
+void TDBQuery::FetchMore() {
+  if (CanFetchMore()) fetchPage(KnownRows() / kPageRows);
+}
+
+// A table that names its database is written only when the rows shown can be its rows: the text
+// names that database, or the connection's own database is it. Otherwise a row of the same key
+// in another database would be overwritten.
+bool TDBQuery::rowsAreOurTable() const {
+  const QString database = TableName.section('.', 0, -2);
+  return database.isEmpty() ||
+         database.compare(connection_->Database, Qt::CaseInsensitive) == 0 ||
+         sql_.contains(database + '.', Qt::CaseInsensitive);
+}
+
+bool TDBQuery::IsEditable(int column) const {
+  if (!active_ || keyColumn_ < 0 || column < 0 || column >= fields_.size()) return false;
+  if (!rowsAreOurTable()) return false;
+  const auto ours = [this](const QString& table) {
+    return table.isEmpty() || table.compare(tableOnly(), Qt::CaseInsensitive) == 0;
+  };
+  return ours(fieldTables_[column]) && ours(fieldTables_[keyColumn_]);
 }
 
 int TDBQuery::FieldIndex(const QString& name) const {
@@ -328,15 +624,16 @@ int TDBQuery::FieldIndex(const QString& name) const {
 }
 
 QVariant TDBQuery::Value(int row, int column) const {
-  if (row < 0 || row >= rows_.size() || column < 0 || column >= fields_.size()) return QVariant();
-  return rows_[row][column];
+  if (column < 0 || column >= fields_.size()) return QVariant();
+  const TRow* r = rowAt(row);
+  return r ? r->at(column) : QVariant();
 }
 
 QVariant TDBQuery::FieldValue(const QString& name) const {
   requireActive();
   const int i = FieldIndex(name);
   if (i < 0) throw EDatabaseError(Name + ": Field '" + name + "' not found");
-  return rows_.isEmpty() ? QVariant() : rows_[current_][i];
+  return hasCurrent_ ? currentRow_[i] : QVariant();
 }
 
 std::int32_t TDBQuery::AsInteger(const QString& name) const {
@@ -387,27 +684,24 @@ TDateTime TDBQuery::AsDateTime(const QString& name) const {
   }
 }
 
-QVector<QVariant> TDBQuery::fetchRowByKey(const QVariant& key) const {
+// The table row with this key over `base`: the columns of this query's table are read again,
+// the others (a join's) stay as they were. Empty when the row is gone.
+TDBQuery::TRow TDBQuery::fetchRowByKey(const QVariant& key, const TRow& base) const {
   QSqlQuery q = run(connection_->Handle(),
-                    "SELECT * FROM " + quoted(TableName) + " WHERE " + quoted(KeyField) + " = ?",
+                    "SELECT * FROM " + quotedTable(TableName) + " WHERE " + quoted(KeyField) +
+                        " = ?",
                     {key});
-  const Fetched f = fetchAll(q);
-  if (f.rows.isEmpty()) return {};
-  QVector<QVariant> row(fields_.size());
-  for (int i = 0; i < f.fields.size(); ++i) {
-    const int own = FieldIndex(f.fields[i]);
-    if (own >= 0) row[own] = f.rows[0][i];
+  const QHash<QString, QVariant> byName = firstRowByName(q);
+  if (byName.isEmpty()) return {};
+  TRow row = base;
+  row.resize(fields_.size());
+  for (int i = 0; i < fields_.size(); ++i) {
+    const bool ours = fieldTables_[i].isEmpty() ||
+                      fieldTables_[i].compare(tableOnly(), Qt::CaseInsensitive) == 0;
+    const auto it = byName.find(fields_[i].toLower());
+    if (ours && it != byName.end()) row[i] = *it;
   }
   return row;
-}
-
-int TDBQuery::rowOfKey(const QVariant& key) const {
-  const int col = FieldIndex(KeyField);
-  if (col < 0) return -1;
-  for (int i = 0; i < rows_.size(); ++i) {
-    if (!rows_[i][col].isNull() && rows_[i][col].toLongLong() == key.toLongLong()) return i;
-  }
-  return -1;
 }
 
 std::int64_t TDBQuery::Insert(const TFieldValues& values) {
@@ -420,15 +714,15 @@ std::int64_t TDBQuery::Insert(const TFieldValues& values) {
     bound << value;
   }
   QSqlQuery q = run(connection_->Handle(),
-                    "INSERT INTO " + quoted(TableName) + " (" + names.join(',') + ") VALUES (" +
-                        marks.join(',') + ")",
+                    "INSERT INTO " + quotedTable(TableName) + " (" + names.join(',') +
+                        ") VALUES (" + marks.join(',') + ")",
                     bound);
   const QVariant key = q.lastInsertId();
   if (!key.isValid()) throw EDatabaseError(Name + ": the server assigned no key");
 
   // As a dataset keeps a posted row: the values written, the key the server assigned, and the
   // server's defaults of the columns not written (read back, without the large written ones).
-  QVector<QVariant> row(fields_.size());
+  TRow row(fields_.size());
   QStringList unwritten;
   for (int i = 0; i < fields_.size(); ++i) {
     if (fields_[i].compare(KeyField, Qt::CaseInsensitive) == 0) {
@@ -451,26 +745,52 @@ std::int64_t TDBQuery::Insert(const TFieldValues& values) {
     QStringList columns;
     for (const QString& f : unwritten) columns << quoted(f);
     QSqlQuery back = run(connection_->Handle(),
-                         "SELECT " + columns.join(',') + " FROM " + quoted(TableName) + " WHERE " +
-                             quoted(KeyField) + " = ?",
+                         "SELECT " + columns.join(',') + " FROM " + quotedTable(TableName) +
+                             " WHERE " + quoted(KeyField) + " = ?",
                          {key});
-    const Fetched f = fetchAll(back);
-    if (f.rows.isEmpty()) throw EDatabaseError(Name + ": the inserted row cannot be read back");
-    for (int i = 0; i < f.fields.size(); ++i) row[FieldIndex(f.fields[i])] = f.rows[0][i];
+    const QHash<QString, QVariant> byName = firstRowByName(back);
+    if (byName.isEmpty()) throw EDatabaseError(Name + ": the inserted row cannot be read back");
+    for (const QString& f : unwritten) row[FieldIndex(f)] = byName.value(f.toLower());
   }
-  rows_ << row;
-  current_ = int(rows_.size()) - 1;
-  emit Changed();
+
+  currentRow_ = row;
+  hasCurrent_ = true;
+  if (paged_) {
+    // Where the new row falls in the result is the server's to say: start the pages over.
+    pages_.clear();
+    lru_.clear();
+    keyRows_.clear();
+    cacheBytes_ = 0;
+    extent_ = 0;
+    count_ = -1;
+    current_ = -1;
+    fetchFailed_ = false;
+  } else {
+    // A result read whole keeps the posted row at its end.
+    const int at = count_ < 0 ? 0 : count_;
+    auto it = pages_.find(at / kPageRows);
+    if (it == pages_.end()) {
+      storePage(at / kPageRows, {row});
+    } else {
+      it->rows << row;
+      if (keyColumn_ >= 0) keyRows_.insert(key.toLongLong(), at);
+    }
+    count_ = extent_ = at + 1;
+    current_ = at;
+  }
+  changed();
   currentMoved();
   return key.toLongLong();
 }
 
-void TDBQuery::Edit(const TFieldValues& values) {
-  requireActive();
-  if (rows_.isEmpty()) throw EDatabaseError(Name + ": no current row to edit");
-  const int keyCol = FieldIndex(KeyField);
-  if (keyCol < 0) throw EDatabaseError(Name + ": Field '" + KeyField + "' not found");
-  const QVariant oldKey = rows_[current_][keyCol];
+// Writes values into the table row of `old` (found by its key); `updated` receives the row as
+// the server then holds it.
+void TDBQuery::writeBack(const TRow& old, const TFieldValues& values, TRow* updated) {
+  if (keyColumn_ < 0) throw EDatabaseError(Name + ": Field '" + KeyField + "' not found");
+  if (!rowsAreOurTable()) {
+    throw EDatabaseError(Name + ": the rows shown are not rows of " + TableName);
+  }
+  const QVariant oldKey = old[keyColumn_];
   QVariant newKey = oldKey;
   QStringList sets;
   QVariantList bound;
@@ -481,23 +801,67 @@ void TDBQuery::Edit(const TFieldValues& values) {
   }
   bound << oldKey;
   run(connection_->Handle(),
-      "UPDATE " + quoted(TableName) + " SET " + sets.join(", ") + " WHERE " + quoted(KeyField) +
-          " = ?",
+      "UPDATE " + quotedTable(TableName) + " SET " + sets.join(", ") + " WHERE " +
+          quoted(KeyField) + " = ?",
       bound);
-  const QVector<QVariant> row = fetchRowByKey(newKey);
-  if (!row.isEmpty()) rows_[current_] = row;
-  emit Changed();
-  if (newKey.toLongLong() != oldKey.toLongLong()) currentMoved();
+  *updated = fetchRowByKey(newKey, old);
+}
+
+// Puts a row read back over the cached copy of the row at `index` (-1: none) and over the
+// current row when it is that row; tells the views and, when the key changed, the details.
+void TDBQuery::rowWritten(int index, const TRow& old, const TRow& updated, bool isCurrent) {
+  if (updated.isEmpty()) return;
+  if (TRow* cached = cachedRow(index)) {
+    if (keyColumn_ >= 0) {
+      if (!old[keyColumn_].isNull()) keyRows_.remove(old[keyColumn_].toLongLong());
+      if (!updated[keyColumn_].isNull()) keyRows_.insert(updated[keyColumn_].toLongLong(), index);
+    }
+    *cached = updated;
+  }
+  if (isCurrent) currentRow_ = updated;
+  if (index >= 0) {
+    if (disabled_ > 0) {
+      pendingChanged_ = true;
+    } else {
+      emit RowChanged(index);
+    }
+  }
+  if (isCurrent && keyColumn_ >= 0 && !sameKey(old[keyColumn_], updated[keyColumn_])) {
+    currentMoved();
+  }
+}
+
+void TDBQuery::Edit(const TFieldValues& values) {
+  requireActive();
+  if (!hasCurrent_) throw EDatabaseError(Name + ": no current row to edit");
+  const TRow old = currentRow_;
+  TRow updated;
+  writeBack(old, values, &updated);
+  rowWritten(CurrentIndex(), old, updated, true);
+}
+
+void TDBQuery::SetValue(int row, int column, const QVariant& value) {
+  requireActive();
+  if (!IsEditable(column)) {
+    throw EDatabaseError(Name + ": Field '" + fields_.value(column) + "' cannot be modified");
+  }
+  const TRow* r = rowAt(row);
+  if (!r) throw EDatabaseError(Name + ": there is no row " + QString::number(row + 1));
+  const TRow old = *r;
+  TRow updated;
+  writeBack(old, {{fields_[column], value}}, &updated);
+  const bool isCurrent =
+      hasCurrent_ && (CurrentIndex() == row || sameKey(currentRow_[keyColumn_], old[keyColumn_]));
+  rowWritten(row, old, updated, isCurrent);
 }
 
 void TDBQuery::RefreshRow(const QVariant& key) {
-  if (!active_) return;
-  const int i = rowOfKey(key);
-  if (i < 0) return;
-  const QVector<QVariant> row = fetchRowByKey(key);
-  if (row.isEmpty()) return;
-  rows_[i] = row;
-  emit Changed();
+  if (!active_ || keyColumn_ < 0) return;
+  const bool isCurrent = hasCurrent_ && sameKey(currentRow_[keyColumn_], key);
+  const int index = isCurrent ? CurrentIndex() : cachedIndexOfKey(key);
+  if (!isCurrent && index < 0) return;  // not held: nothing to read again
+  const TRow old = isCurrent ? currentRow_ : *cachedRow(index);
+  rowWritten(index, old, fetchRowByKey(key, old), isCurrent);
 }
 
 }  // namespace zoki

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPair>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -58,6 +59,9 @@ class TMyConnection : public QObject {
   QString Password;
   QString Database = QStringLiteral("zokiac7_zoki");
   int ConnectionTimeout = 300;  // seconds, for the connect and the server's greeting
+  // Seconds a read or a write on an open connection may wait for the server; 0: no limit.
+  int ReadTimeout = 0;
+  int WriteTimeout = 0;
 
   bool Connected() const;
   // Opens the connection and runs AfterConnect. A failing connect raises EMyError; a failing
@@ -84,11 +88,20 @@ class TMyConnection : public QObject {
   QSqlDatabase db_;
 };
 
+// A query over one table. Its rows stay on the server: the query keeps its current row and a few
+// pages of rows that views asked for, fetched with LIMIT as they are needed, so what it costs
+// and holds does not grow with the table. Rows are found again by their key.
 class TDBQuery : public QObject {
   Q_OBJECT
  public:
+  // Rows fetched at a time, and how many pages (and roughly how many bytes of them) are kept.
+  static constexpr int kPageRows = 100;
+  static constexpr int kMinCachedPages = 2;
+  static constexpr int kMaxCachedPages = 16;
+  static constexpr qint64 kCacheBytes = 4 * 1024 * 1024;
+
   // `table` and `keyField` name the table that inserts and edits write, and its server-assigned
-  // key.
+  // key; `table` may name its database ("db.table").
   TDBQuery(TMyConnection* connection, const QString& name, const QString& table,
            const QString& keyField, QObject* parent = nullptr);
   ~TDBQuery() override;
@@ -111,20 +124,47 @@ class TDBQuery : public QObject {
   TDBQuery* Master() const { return master_; }
 
   bool Active() const { return active_; }
-  // Runs the text; a select leaves the query open on its first row. A failure raises and leaves
-  // the query closed.
+  // Runs the text; a select leaves the query open on its first row (the only row it fetches).
+  // A failure raises and leaves the query closed.
   void Open();
   void Close();
 
-  int RecordCount() const { return int(rows_.size()); }
-  // 1 for the first row; 0 while the query is closed or empty.
-  int RecNo() const { return active_ && !rows_.isEmpty() ? current_ + 1 : 0; }
-  // Moves the current row; a number outside 1..RecordCount is ignored.
+  // The number of rows of the result. Unless the end of the result has been seen, the server
+  // counts them: for the operator's views and tests, not for the station's ticks.
+  int RecordCount() const;
+  // 1 for the first row; 0 while the query is closed or empty. A row this query inserted is
+  // taken to stand at the end of the result (where the station's texts, in key order, put it).
+  int RecNo() const;
+  // Moves the current row; a number outside the result is ignored.
   void SetRecNo(int recNo);
-  bool IsEmpty() const { return rows_.isEmpty(); }
+  // No current row: the result is empty (or the query closed).
+  bool IsEmpty() const { return !hasCurrent_; }
   QStringList FieldNames() const { return fields_; }
   int FieldIndex(const QString& name) const;  // -1 when the query has no such column
+  // A value of any row of the result; the row's page is fetched when it is not held. NULL
+  // outside the result or when the fetch fails (views call it while painting).
   QVariant Value(int row, int column) const;
+  // Rows held in memory: the current row and the cached pages.
+  int RowsHeld() const;
+
+  // ---- For views, which show the rows as they are fetched
+  // Rows known to exist so far (all of them once the end of the result has been seen).
+  int KnownRows() const;
+  bool CanFetchMore() const;
+  // Fetches the page after the known rows.
+  void FetchMore();
+  // The index of the current row when it is known without asking the server; -1 otherwise.
+  int CurrentIndex() const;
+  // Whether a column of the result can be written back: a column of this query's table, in a
+  // result that holds the table's key.
+  bool IsEditable(int column) const;
+  // Writes one value into the table row of a row of the result and reads that row back.
+  void SetValue(int row, int column, const QVariant& value);
+  // While the controls are disabled no view hears of changes and the details do not follow;
+  // enabling them again tells both once of what happened meanwhile.
+  void DisableControls();
+  void EnableControls();
+  bool ControlsDisabled() const { return disabled_ > 0; }
 
   // Values of the current row. Raise EDatabaseError when the query is closed or has no such
   // column; with no current row every column reads as NULL (0, empty text, false).
@@ -145,14 +185,37 @@ class TDBQuery : public QObject {
   void RefreshRow(const QVariant& key);
 
  signals:
-  void Changed();         // opened, closed or run again
-  void CurrentChanged();  // the current row moved (also after Changed); for views only
+  void Changed();            // opened, closed, run again or a row inserted: views start over
+  void CurrentChanged();     // the current row moved
+  void RowChanged(int row);  // the values of one row of the result changed
+  void RowsKnown(int rows);  // more rows of the result became known
 
  private:
+  using TRow = QVector<QVariant>;
+  struct TPage {
+    QVector<TRow> rows;
+    qint64 bytes = 0;
+  };
+
   void masterMoved();
   void currentMoved();
-  QVector<QVariant> fetchRowByKey(const QVariant& key) const;
-  int rowOfKey(const QVariant& key) const;
+  void changed();
+  void resetResult();
+  TRow readRow(const QSqlQuery& q) const;
+  QString pageText(qint64 offset, int count) const;
+  // Fetches a page of a paged result into the cache; false when the fetch failed.
+  bool fetchPage(int page) const;
+  void storePage(int page, QVector<TRow> rows) const;
+  void touchPage(int page) const;
+  const TRow* rowAt(int row) const;
+  TRow* cachedRow(int row) const;
+  int cachedIndexOfKey(const QVariant& key) const;
+  void knownGrew(int before) const;
+  TRow fetchRowByKey(const QVariant& key, const TRow& base) const;
+  void writeBack(const TRow& old, const TFieldValues& values, TRow* updated);
+  void rowWritten(int index, const TRow& old, const TRow& updated, bool isCurrent);
+  QString tableOnly() const;
+  bool rowsAreOurTable() const;
   void requireActive() const;
 
   TMyConnection* connection_;
@@ -162,13 +225,35 @@ class TDBQuery : public QObject {
   QList<TDBQuery*> details_;
   QString masterField_;
   QString detailField_;
-  bool localFilter_ = false;
+  int disabled_ = 0;
+  bool pendingChanged_ = false;
+  bool pendingCurrent_ = false;
 
+  // The result.
   bool active_ = false;
   QStringList fields_;
+  QStringList fieldTables_;
   QVector<bool> dateTimeField_;
-  QVector<QVector<QVariant>> rows_;
-  int current_ = 0;
+  int keyColumn_ = -1;
+  // A plain select is fetched in pages: head + LIMIT + tail, with these values bound. Any other
+  // statement was read whole into pages that are never dropped.
+  bool paged_ = false;
+  QString head_;
+  QString tail_;
+  QVariantList values_;
+  // The current row, held apart from the pages; its index is -1 when it is a row this query
+  // inserted (found at the end of the result when asked).
+  bool hasCurrent_ = false;
+  mutable int current_ = -1;
+  TRow currentRow_;
+  // Cached pages (most recently used last), the rows known so far and the row count once known.
+  mutable QHash<int, TPage> pages_;
+  mutable QList<int> lru_;
+  mutable qint64 cacheBytes_ = 0;
+  mutable QHash<qlonglong, int> keyRows_;
+  mutable int extent_ = 0;
+  mutable int count_ = -1;
+  mutable bool fetchFailed_ = false;
 };
 
 }  // namespace zoki

@@ -115,22 +115,30 @@ TParsedSql ParseParams(const QString& sql) {
   return out;
 }
 
-QString AddEqualsCondition(const QString& sql, const QString& column, const QString& param) {
-  if (!IsPlainName(column) || !IsPlainName(param)) return QString();
-  const std::vector<Token> tokens = tokenize(sql);
+namespace {
 
-  // The significant tokens at the top level, and where the statement really ends (before a
-  // closing semicolon and any comment or blank after it).
-  int depth = 0;
-  bool first = true;
-  qsizetype where = -1, clause = -1, stmtEnd = 0;
-  bool sawFrom = false, ended = false;
+// The top level of one statement: whether it is a single SELECT (no set operation, nothing after
+// its closing semicolon), where its own WHERE condition starts, where its first trailing clause
+// starts, which trailing clauses it has, and where its last significant token ends.
+struct TTopLevel {
+  bool select = false;
+  bool sawFrom = false;
+  qsizetype where = -1;
+  qsizetype clause = -1;
+  qsizetype stmtEnd = 0;
+  QStringList clauses;
+};
+
+TTopLevel scanTopLevel(const QString& sql) {
   static const QStringList kClauses = {"GROUP", "HAVING", "WINDOW", "ORDER", "LIMIT", "PROCEDURE",
                                        "INTO",  "FOR",    "LOCK"};
   static const QStringList kSetOps = {"UNION", "EXCEPT", "INTERSECT"};
-  for (const Token& t : tokens) {
+  TTopLevel top;
+  int depth = 0;
+  bool first = true, ended = false;
+  for (const Token& t : tokenize(sql)) {
     if (t.kind == Kind::Space || t.kind == Kind::Comment) continue;
-    if (ended) return QString();  // something after the closing semicolon: a second statement
+    if (ended) return {};  // something after the closing semicolon: a second statement
     const QChar c = sql[t.begin];
     if (t.kind == Kind::Symbol && c == ';' && depth == 0) {
       ended = true;
@@ -138,20 +146,43 @@ QString AddEqualsCondition(const QString& sql, const QString& column, const QStr
     }
     const QString w = upperWord(sql, t);
     if (first) {
-      if (w != "SELECT") return QString();
+      if (w != "SELECT") return {};
       first = false;
     }
     if (t.kind == Kind::Symbol && c == '(') ++depth;
     if (t.kind == Kind::Symbol && c == ')') --depth;
     if (depth == 0 && !w.isEmpty()) {
-      if (kSetOps.contains(w)) return QString();
-      if (w == "FROM") sawFrom = true;
-      if (w == "WHERE" && sawFrom && where < 0 && clause < 0) where = t.end;
-      if (kClauses.contains(w) && sawFrom && clause < 0) clause = t.begin;
+      if (kSetOps.contains(w)) return {};
+      if (w == "FROM") top.sawFrom = true;
+      if (w == "WHERE" && top.sawFrom && top.where < 0 && top.clause < 0) top.where = t.end;
+      if (kClauses.contains(w)) {
+        if (top.sawFrom && top.clause < 0) top.clause = t.begin;
+        top.clauses << w;
+      }
     }
-    stmtEnd = t.end;
+    top.stmtEnd = t.end;
   }
-  if (first || !sawFrom || depth != 0) return QString();
+  if (first || depth != 0) return {};
+  top.select = true;
+  return top;
+}
+
+}  // namespace
+
+qsizetype LimitPosition(const QString& sql) {
+  const TTopLevel top = scanTopLevel(sql);
+  if (!top.select) return -1;
+  for (const char* own : {"LIMIT", "INTO", "FOR", "LOCK", "PROCEDURE"}) {
+    if (top.clauses.contains(QLatin1String(own))) return -1;
+  }
+  return top.stmtEnd;
+}
+
+QString AddEqualsCondition(const QString& sql, const QString& column, const QString& param) {
+  if (!IsPlainName(column) || !IsPlainName(param)) return QString();
+  const TTopLevel top = scanTopLevel(sql);
+  if (!top.select || !top.sawFrom) return QString();
+  const qsizetype where = top.where, clause = top.clause, stmtEnd = top.stmtEnd;
 
   const QString cond = QStringLiteral("`%1` = :%2").arg(column, param);
   const qsizetype insertAt = clause >= 0 ? clause : stmtEnd;

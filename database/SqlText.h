@@ -22,6 +22,12 @@ TParsedSql ParseParams(const QString& sql);
 // `column` and `param` must be plain names.
 QString AddEqualsCondition(const QString& sql, const QString& column, const QString& param);
 
+// Where a single SELECT statement can take a "LIMIT offset, count" of its own: the end of its last
+// significant token (before a closing semicolon or a trailing comment). -1 when the statement is
+// not one plain SELECT or already limits, locks or stores its rows (LIMIT, FOR UPDATE, LOCK IN
+// SHARE MODE, INTO, PROCEDURE).
+qsizetype LimitPosition(const QString& sql);
+
 // The statements of a script, split at the semicolons that end them; empty ones are dropped.
 QStringList SplitStatements(const QString& script);
 

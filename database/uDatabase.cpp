@@ -1,12 +1,16 @@
 #include "database/uDatabase.h"
 
+#include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
+#include "database/DBGrid.h"
 #include "database/SqlText.h"
 #include "equipment/uMount.h"
 #include "equipment/uSDRConsole.h"
 #include "model/uTime.h"
 #include "platform/Ansi.h"
+#include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/FitTexts.h"
 #include "platform/Settings.h"
@@ -38,22 +42,26 @@ namespace {
 
 const QString kDatabaseKey = QStringLiteral("\\SOFTWARE\\ZOKI Net\\Database");
 
-// The connect time-out in seconds: "ConnectTimeout" of the "Database" settings, when it is a
-// positive whole number.
-int ReadConnectTimeout() {
+// A time-out in seconds from the "Database" settings, when it is a positive whole number.
+int ReadTimeoutSetting(const char* name, int fallback) {
   zoki::TRegistry reg;
   try {
     if (reg.KeyExists(kDatabaseKey) && reg.OpenKeyReadOnly(kDatabaseKey) &&
-        reg.ValueExists("ConnectTimeout")) {
-      const int seconds = reg.ReadInteger("ConnectTimeout");
+        reg.ValueExists(name)) {
+      const int seconds = reg.ReadInteger(name);
       if (seconds > 0) return seconds;
     }
   } catch (const zoki::ERegistryException&) {
   }
-  return TfrmDB::kDefaultConnectTimeout;
+  return fallback;
 }
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// A file name without its folders, whichever separator the path uses.
+QString bareFileName(const QString& path) {
+  return path.mid(std::max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
+}
 
 }  // namespace
 
@@ -85,31 +93,89 @@ TfrmDB::TfrmDB(QWidget* parent)
   quHits = query("quHits", "hits", "hit_id", "SELECT * FROM hits");
   quZOKIData = query("quZOKIData", "zoki_data", "zoki_data_id", "SELECT * FROM zoki_data");
   quBirds = query("quBirds", "birds", "bird_id", "SELECT * FROM birds");
-  // The retest panel edits the hits row it finds.
-  quRetest = query("quRetest", "hits", "hit_id", "SELECT * From targets");
+  // The retest panel edits the hits row it finds, in the station's own schema whatever database
+  // the login names.
+  quRetest = query("quRetest", "zokiac7_zoki.hits", "hit_id", "SELECT * From targets");
   quTargets->SetMaster(quConstellations, "Const_ID", "Const_ID");
   quScans->SetMaster(quTargets, "Target_ID", "Target_ID");
   quHits->SetMaster(quScans, "Scan_ID", "Scan_ID");
   quZOKIData->SetMaster(quHits, "Hit_ID", "Hit_ID");
 
   conDB.AfterConnect = [this] { conDBAfterConnect(); };
+  bindControls();
 
   tmrPing->setInterval(1000);
   connect(tmrPing, &QTimer::timeout, this, &TfrmDB::tmrPingTimer);
   tmrPing->start();
 
   zoki::FitToTexts(ui->centralwidget);
+  // The two lowest grids were designed to run under the status bar: they end above it, so their
+  // last row and scroll bar stay in sight.
+  for (QWidget* grid : {static_cast<QWidget*>(ui->gridHits), static_cast<QWidget*>(ui->gridZOKIData)}) {
+    const int top = ui->sbDatabase->geometry().top();
+    if (grid->geometry().bottom() >= top) grid->resize(grid->width(), top - grid->y());
+  }
+
   setFixedSize(sizeHint());
   FormCreate();
 }
 
 TfrmDB::~TfrmDB() { conDB.Disconnect(); }
 
-void TfrmDB::FormCreate() { conDB.ConnectionTimeout = ReadConnectTimeout(); }
+void TfrmDB::FormCreate() {
+  conDB.ConnectionTimeout = ReadTimeoutSetting("ConnectTimeout", kDefaultConnectTimeout);
+  conDB.ReadTimeout = ReadTimeoutSetting("ReadTimeout", kDefaultReadTimeout);
+  conDB.WriteTimeout = ReadTimeoutSetting("WriteTimeout", kDefaultWriteTimeout);
+}
 
 void TfrmDB::setPanel(int panel, const QString& text) { ui->sbDatabase->setPanelText(panel, text); }
 
 QString TfrmDB::panelText(int panel) const { return ui->sbDatabase->panelText(panel); }
+
+void TfrmDB::bindControls() {
+  using zoki::TDBGrid;
+  // Constellations and targets are chosen by whole rows and not edited; the other tables take
+  // the standard options. The retest grid has no row colours.
+  ui->gridConstellations->setQuery(quConstellations, true, false, true);
+  ui->gridTargets->setQuery(quTargets, true, false, true);
+  ui->gridScans->setQuery(quScans, false, true, true);
+  ui->gridHits->setQuery(quHits, false, true, true);
+  ui->gridZOKIData->setQuery(quZOKIData, false, true, true);
+  ui->gridBirds->setQuery(quBirds, false, true, true);
+  ui->gridRetest->setQuery(quRetest, false, true, false);
+
+  // Every handler runs inside the application's guard, however it is reached.
+  const auto bind = [this](QPushButton* b, void (TfrmDB::*handler)()) {
+    connect(b, &QPushButton::clicked, this, [this, handler] { zoki::Guarded([&] { (this->*handler)(); }); });
+  };
+  bind(ui->btnExecuteConstellationsSQL, &TfrmDB::btnExecuteConstellationsSQLClick);
+  bind(ui->btnExecuteTargetQuerySQL, &TfrmDB::btnExecuteTargetQuerySQLClick);
+  bind(ui->btnExecuteScansQuerySQL, &TfrmDB::btnExecuteScansQuerySQLClick);
+  bind(ui->btnExecuteHitsQuerySQL, &TfrmDB::btnExecuteHitsQuerySQLClick);
+  bind(ui->btnExecuteDataQuerySQL, &TfrmDB::btnExecuteDataQuerySQLClick);
+  bind(ui->btnExecuteBirdsQuerySQL, &TfrmDB::btnExecuteBirdsQuerySQLClick);
+  bind(ui->btnConstellationsAll, &TfrmDB::btnConstellationsAllClick);
+  bind(ui->btnTargetAll, &TfrmDB::btnTargetAllClick);
+  bind(ui->btnDefaultTargetSQL, &TfrmDB::btnDefaultTargetSQLClick);
+  bind(ui->btnScansSelectAll, &TfrmDB::btnScansSelectAllClick);
+  bind(ui->btnScansDefaultSQL, &TfrmDB::btnScansDefaultSQLClick);
+  bind(ui->btnHitsSelectAll, &TfrmDB::btnHitsSelectAllClick);
+  bind(ui->btnDefaulHitsSQL, &TfrmDB::btnDefaulHitsSQLClick);
+  bind(ui->btnDataSelectAll, &TfrmDB::btnDataSelectAllClick);
+  bind(ui->btnDefaultDataSQL, &TfrmDB::btnDefaultDataSQLClick);
+  bind(ui->btnRetest, &TfrmDB::btnRetestClick);
+
+  const auto titles = [this](TDBGrid* g, void (TfrmDB::*handler)(const QString&)) {
+    connect(g, &TDBGrid::TitleClick, this, [this, handler](const QString& field) {
+      zoki::Guarded([&] { (this->*handler)(field); });
+    });
+  };
+  titles(ui->gridTargets, &TfrmDB::gridTargetsTitleClick);
+  titles(ui->gridScans, &TfrmDB::gridScansTitleClick);
+  titles(ui->gridZOKIData, &TfrmDB::gridZOKIDataTitleClick);
+  titles(ui->gridBirds, &TfrmDB::gridBirdsTitleClick);
+  titles(ui->gridHits, &TfrmDB::gridHitsTitleClick);
+}
 
 // ---- Login and connect
 
@@ -122,9 +188,8 @@ void TfrmDB::setLogIn(const TConnection& value) {
 }
 
 void TfrmDB::conDBAfterConnect() {
-  for (TDBQuery* q : {quConstellations, quTargets, quScans, quHits, quZOKIData, quBirds}) {
-    q->Open();
-  }
+  // Each table opens once, its master first: a query that opens while its details are still
+  // closed does not run them, so no table is read twice for one connect.
   ExecuteConstellationsSQL();
   ExecuteTargetsSQL();
   ExecuteScansSQL();
@@ -182,6 +247,194 @@ void TfrmDB::Reset() {
     t.memo->setPlainText(t.text);
     (this->*t.execute)();
   }
+}
+
+// ---- Browser
+
+void TfrmDB::btnConstellationsAllClick() {
+  ui->moConstellationsSQL->setPlainText("SELECT * FROM constellations");
+}
+void TfrmDB::btnTargetAllClick() { ui->moTargetsSQL->setPlainText("SELECT * FROM targets"); }
+void TfrmDB::btnDefaultTargetSQLClick() { ui->moTargetsSQL->setPlainText("SELECT * FROM targets"); }
+void TfrmDB::btnScansSelectAllClick() { ui->moScansSQL->setPlainText("SELECT * from scans"); }
+void TfrmDB::btnScansDefaultSQLClick() { ui->moScansSQL->setPlainText("SELECT * from scans"); }
+void TfrmDB::btnHitsSelectAllClick() { ui->moHitsSQL->setPlainText("SELECT * from hits"); }
+void TfrmDB::btnDefaulHitsSQLClick() { ui->moHitsSQL->setPlainText("SELECT * FROM hits"); }
+void TfrmDB::btnDataSelectAllClick() { ui->moZOKIDataSQL->setPlainText("SELECT * FROM zoki_data"); }
+void TfrmDB::btnDefaultDataSQLClick() {
+  ui->moZOKIDataSQL->setPlainText("SELECT * FROM zoki_data");
+}
+
+void TfrmDB::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    ui->btnTargetAll->click();
+    return;
+  }
+  zoki::TForm::keyPressEvent(e);
+}
+
+bool TfrmDB::selectById(QPlainTextEdit* memo, const QString& text, void (TfrmDB::*execute)()) {
+  try {
+    memo->setPlainText(text);
+    (this->*execute)();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The ids are whole numbers written in the C locale (QString::number), never outside text.
+bool TfrmDB::ConstellationSelect(std::int32_t id) {
+  return selectById(ui->moConstellationsSQL,
+                    "SELECT * from constellations where const_id =" + QString::number(id),
+                    &TfrmDB::ExecuteConstellationsSQL);
+}
+
+bool TfrmDB::TargetSelect(std::int32_t id) {
+  return selectById(ui->moTargetsSQL, "SELECT * from targets where target_id =" + QString::number(id),
+                    &TfrmDB::ExecuteTargetsSQL);
+}
+
+bool TfrmDB::ScanSelect(std::int32_t id) {
+  return selectById(ui->moScansSQL, "SELECT * from scans where scan_id =" + QString::number(id),
+                    &TfrmDB::ExecuteScansSQL);
+}
+
+bool TfrmDB::HitSelect(std::int32_t id) {
+  return selectById(ui->moHitsSQL, "SELECT * from hits WHERE hit_id=" + QString::number(id),
+                    &TfrmDB::ExecuteHitsSQL);
+}
+
+bool TfrmDB::ZOKIDataSelect(std::int32_t id) {
+  return selectById(ui->moZOKIDataSQL,
+                    "SELECT * from zoki_data where hit_id =" + QString::number(id) + " LIMIT 1",
+                    &TfrmDB::ExecuteZOKIDataSQL);
+}
+
+bool TfrmDB::HitRetestSelect(const QString& SelectStr) {
+  try {
+    ui->moRetestSQL->setPlainText(SelectStr);
+    ExecuteHitRetestSelectSQL();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TfrmDB::ExecuteHitRetestSelectSQL() {
+  const QString memoText = zoki::MemoText(ui->moRetestSQL);
+  if (zoki::sql::TrimControl(quRetest->SQL()) != zoki::sql::TrimControl(memoText)) {
+    quRetest->setSQL(memoText);
+  }
+  try {
+    quRetest->Open();
+  } catch (const std::exception&) {
+    zoki::ShowMessage("ExecuteHitRestestSelectSQL Failure");
+  }
+}
+
+void TfrmDB::sortTable(zoki::TDBGrid* grid, TDBQuery* query, QPlainTextEdit* memo,
+                       const char* sortText, void (TfrmDB::*execute)(), const QString& field) {
+  query->DisableControls();
+  try {
+    if (grid->Tag == 0) {
+      memo->setPlainText(sortText + field + " ASC");
+      grid->Tag = 1;
+    } else {
+      memo->setPlainText(sortText + field + " DESC");
+      grid->Tag = 0;
+    }
+    (this->*execute)();
+  } catch (...) {
+    // The controls come back on a failed sort too, or the grid would stay blind to its query.
+    query->EnableControls();
+    throw;
+  }
+  query->EnableControls();
+}
+
+void TfrmDB::gridTargetsTitleClick(const QString& field) {
+  sortTable(ui->gridTargets, quTargets, ui->moTargetsSQL, "SELECT * FROM targets ORDER BY ",
+            &TfrmDB::ExecuteTargetsSQL, field);
+}
+void TfrmDB::gridScansTitleClick(const QString& field) {
+  sortTable(ui->gridScans, quScans, ui->moScansSQL, "SELECT * FROM scans ORDER BY ",
+            &TfrmDB::ExecuteScansSQL, field);
+}
+void TfrmDB::gridZOKIDataTitleClick(const QString& field) {
+  sortTable(ui->gridZOKIData, quZOKIData, ui->moZOKIDataSQL, "SELECT * FROM zoki_data ORDER BY ",
+            &TfrmDB::ExecuteZOKIDataSQL, field);
+}
+void TfrmDB::gridBirdsTitleClick(const QString& field) {
+  sortTable(ui->gridBirds, quBirds, ui->moBirdsSQL, "SELECT * FROM birds ORDER BY ",
+            &TfrmDB::ExecuteBirdsSQL, field);
+}
+void TfrmDB::gridHitsTitleClick(const QString& field) {
+  sortTable(ui->gridHits, quHits, ui->moHitsSQL, "SELECT * FROM hits ORDER BY ",
+            &TfrmDB::ExecuteHitsSQL, field);
+}
+void TfrmDB::gridConstellationsXTitleClick(const QString& field) {
+  sortTable(ui->gridConstellations, quConstellations, ui->moConstellationsSQL,
+            "SELECT * FROM constellations ORDER BY ", &TfrmDB::ExecuteConstellationsSQL, field);
+}
+
+// The columns both hit operations write, each value taken through getHit (which refills the
+// cached hit from the current hits row first).
+zoki::TFieldValues TfrmDB::hitColumnsFromCache() {
+  const auto hit = [this]() -> THit& { return getHit(); };
+  return {
+      {"scan_id", hit().scan_id},
+      {"date_time", SqlDateTime(hit().date_time)},
+      {"freq", qlonglong(hit().freq)},
+      {"amplitude", hit().Amplitude},
+      {"ambiant", hit().Ambiant},
+      {"et_bin", hit().et_bin},
+      {"declination", double(hit().declination)},
+      {"right_ascension", double(hit().right_ascension)},
+  };
+}
+
+void TfrmDB::HitEdit() {
+  zoki::TFieldValues values = hitColumnsFromCache();
+  values << qMakePair(QString("falsified"), QVariant(getHit().falsified ? 1 : 0))
+         << qMakePair(QString("false_by"), QVariant(getHit().false_by))
+         << qMakePair(QString("notes"), QVariant(getHit().notes));
+  quHits->Edit(values);
+}
+
+void TfrmDB::HitAppend() {
+  zoki::TFieldValues values = hitColumnsFromCache();
+  values << qMakePair(QString("false_by"), QVariant("none"));
+  FHit.hit_id = std::int32_t(quHits->Insert(values));
+}
+
+// The birds columns both bird operations write, taken through getBird.
+zoki::TFieldValues TfrmDB::birdColumnsFromCache() {
+  const auto bird = [this]() -> TBird& { return getBird(); };
+  return {
+      {"scan_id", bird().scan_id},
+      {"date_time", SqlDateTime(bird().date_time)},
+      {"freq", qlonglong(bird().freq)},
+      {"amplitude", double(bird().Amplitude)},
+      {"ambiant", double(bird().Ambiant)},
+  };
+}
+
+void TfrmDB::BirdEdit() { quBirds->Edit(birdColumnsFromCache()); }
+
+void TfrmDB::BirdAppend() { quBirds->Insert(birdColumnsFromCache()); }
+
+void TfrmDB::ZOKIDataAppend() {
+  const auto data = [this]() -> TZOKIData& { return getZOKIData(); };
+  const std::int64_t id = quZOKIData->Insert({
+      {"hit_id", data().hit_id},
+      {"date_time", SqlDateTime(data().date_time)},
+      {"amplitude", data().Amplitude},
+      {"jpg_file_name", bareFileName(data().jpg_file_name)},
+      {"wav_file_name", bareFileName(data().wav_file_name)},
+      {"zml", FromAnsi(data().zml)},
+  });
+  FZOKIData.zoki_data_id = std::int32_t(id);
 }
 
 // ---- Constellations and targets
@@ -373,7 +626,7 @@ bool TfrmDB::HitAtPoint(double Freq, float DEC, float Ra) {
   } catch (const std::exception&) {
     zoki::ShowMessage("Database error in HitsAtFreq processing");
   }
-  return quHits->Active() && quHits->RecordCount() > 0;
+  return quHits->Active() && !quHits->IsEmpty();
 }
 
 // ---- Hit data records
@@ -447,5 +700,5 @@ bool TfrmDB::BirdAt(double Freq) {
   } catch (const std::exception&) {
     zoki::ShowMessage("database error in BirdsAtFreq processing");
   }
-  return quBirds->Active() && quBirds->RecordCount() > 0;
+  return quBirds->Active() && !quBirds->IsEmpty();
 }

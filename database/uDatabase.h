@@ -13,6 +13,9 @@
 namespace Ui {
 class TfrmDB;
 }
+namespace zoki {
+class TDBGrid;
+}
 class QPlainTextEdit;
 
 class TfrmDB : public zoki::TForm {
@@ -37,8 +40,12 @@ class TfrmDB : public zoki::TForm {
   static constexpr int CsbBirdID = 12;
   static constexpr int CsbBird = 13;
 
-  // The connect time-out when the settings name none.
+  // The time-outs in seconds when the settings name none: the connect, and each read and write
+  // on an open connection (so a server that stops answering fails the ping instead of holding
+  // the station).
   static constexpr int kDefaultConnectTimeout = 300;
+  static constexpr int kDefaultReadTimeout = 30;
+  static constexpr int kDefaultWriteTimeout = 30;
 
  signals:
   // A ping of the open connection failed; start-up connects it to the scan control.
@@ -93,6 +100,23 @@ class TfrmDB : public zoki::TForm {
   void ExecuteBirdsSQL();
   // Restores the browse queries' master/detail texts.
   void Reset();
+
+  // ---- Browser. The select-by-id family puts a select of one id into the table's memo and
+  // runs it; false when that failed (nothing is shown).
+  bool ConstellationSelect(std::int32_t ConstellationID);
+  bool TargetSelect(std::int32_t TargetID);
+  bool ScanSelect(std::int32_t ScanID);
+  bool HitSelect(std::int32_t HitID);
+  bool ZOKIDataSelect(std::int32_t ZOKIDataID);
+  // Puts the text into the retest memo and runs it; the retest grid shows the result.
+  bool HitRetestSelect(const QString& SelectStr);
+  void ExecuteHitRetestSelectSQL();
+  // Rows written from the store's cached records (nothing calls them).
+  void HitEdit();
+  void HitAppend();
+  void BirdEdit();
+  void BirdAppend();
+  void ZOKIDataAppend();
   // Current row numbers of the constellations and targets queries; 0 while they are closed.
   int ConstellationRecNo() const { return quConstellations->RecNo(); }
   int TargetRecNo() const { return quTargets->RecNo(); }
@@ -106,9 +130,35 @@ class TfrmDB : public zoki::TForm {
   void FormCreate();
   void conDBAfterConnect();
   void tmrPingTimer();
+  void btnExecuteConstellationsSQLClick() { ExecuteConstellationsSQL(); }
+  void btnExecuteTargetQuerySQLClick() { ExecuteTargetsSQL(); }
+  void btnExecuteScansQuerySQLClick() { ExecuteScansSQL(); }
+  void btnExecuteHitsQuerySQLClick() { ExecuteHitsSQL(); }
+  void btnExecuteDataQuerySQLClick() { ExecuteZOKIDataSQL(); }
+  void btnExecuteBirdsQuerySQLClick() { ExecuteBirdsSQL(); }
+  void btnConstellationsAllClick();
+  void btnTargetAllClick();
+  void btnDefaultTargetSQLClick();
+  void btnScansSelectAllClick();
+  void btnScansDefaultSQLClick();
+  void btnHitsSelectAllClick();
+  void btnDefaulHitsSQLClick();
+  void btnDataSelectAllClick();
+  void btnDefaultDataSQLClick();
+  void btnRetestClick() { ExecuteHitRetestSelectSQL(); }
+  void gridTargetsTitleClick(const QString& field);
+  void gridScansTitleClick(const QString& field);
+  void gridZOKIDataTitleClick(const QString& field);
+  void gridBirdsTitleClick(const QString& field);
+  void gridHitsTitleClick(const QString& field);
+  // Not bound: the constellations grid does not sort.
+  void gridConstellationsXTitleClick(const QString& field);
+  void moBirdsSQLClick() { ExecuteBirdsSQL(); }
 
  protected:
   void FormClose() override {}
+  // Esc presses the window's cancel button, btnTargetAll.
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void setPanel(int panel, const QString& text);
@@ -117,6 +167,14 @@ class TfrmDB : public zoki::TForm {
   // name and the row's key go into the status bar.
   bool beginRefill(const zoki::TDBQuery& query, const char* operation, int panel, const char* key);
   void executeTable(zoki::TDBQuery* query, QPlainTextEdit* memo);
+  // Runs a select of one id through a table's memo; false when it failed.
+  bool selectById(QPlainTextEdit* memo, const QString& text, void (TfrmDB::*execute)());
+  // Sorts a table by a column: its sort text into the memo, the direction from the grid's Tag.
+  void sortTable(zoki::TDBGrid* grid, zoki::TDBQuery* query, QPlainTextEdit* memo,
+                 const char* sortText, void (TfrmDB::*execute)(), const QString& field);
+  void bindControls();
+  zoki::TFieldValues hitColumnsFromCache();
+  zoki::TFieldValues birdColumnsFromCache();
 
   TConstellation FConstellation;
   TBird FBird;

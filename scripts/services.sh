@@ -12,16 +12,18 @@ zoki_start_mariadb() {
   local dir="$1"
   local user_opt=()
   if [ "$(id -u)" -eq 0 ]; then user_opt=(--user=root); fi
-  mkdir -p "$dir/data"
+  # Each server has a temporary folder of its own: a server clears the "#sql" files it finds in
+  # its temporary folder when it starts, which would break another one starting beside it.
+  mkdir -p "$dir/data" "$dir/tmp"
   if [ ! -d "$dir/data/mysql" ]; then
-    mariadb-install-db --no-defaults "${user_opt[@]}" --datadir="$dir/data" \
+    mariadb-install-db --no-defaults "${user_opt[@]}" --datadir="$dir/data" --tmpdir="$dir/tmp" \
       --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 || {
         cat "$dir/install.log" >&2; return 1; }
   fi
   local port; port=$(zoki_free_port)
-  mariadbd --no-defaults "${user_opt[@]}" --datadir="$dir/data" --socket="$dir/mysql.sock" \
-    --port="$port" --bind-address=127.0.0.1 --skip-log-bin --pid-file="$dir/mariadbd.pid" \
-    >"$dir/mariadbd.log" 2>&1 &
+  mariadbd --no-defaults "${user_opt[@]}" --datadir="$dir/data" --tmpdir="$dir/tmp" \
+    --socket="$dir/mysql.sock" --port="$port" --bind-address=127.0.0.1 --skip-log-bin \
+    --pid-file="$dir/mariadbd.pid" >"$dir/mariadbd.log" 2>&1 &
   ZOKI_MARIADB_PID=$!
   local i
   for i in $(seq 1 120); do

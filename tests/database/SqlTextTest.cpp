@@ -110,4 +110,30 @@ TEST(SqlText, TrimControlRemovesBlanksAndLineBreaksOnly) {
   EXPECT_EQ(TrimControl("\n\n"), "");
 }
 
+struct LimitCase {
+  const char* sql;
+  int at;  // -1: the statement cannot take a LIMIT of its own
+};
+
+TEST(SqlText, LimitPositionFindsTheEndOfAPlainSelect) {
+  const LimitCase cases[] = {
+      {"SELECT * FROM scans", 19},
+      {"Select * from scans \n", 19},
+      {"SELECT * FROM scans ORDER BY start_freq DESC", 44},
+      {"SELECT * FROM scans;", 19},
+      {"SELECT * FROM hits -- all", 18},
+      {"SELECT * FROM hits WHERE x IN (SELECT y FROM z LIMIT 3)", 55},
+      {"SELECT 'LIMIT 1' FROM t", 23},
+      {"SELECT * from zoki_data where hit_id =5 LIMIT 1", -1},
+      {"SELECT * FROM hits FOR UPDATE", -1},
+      {"SELECT * FROM hits LOCK IN SHARE MODE", -1},
+      {"SELECT a INTO @x FROM t", -1},
+      {"SELECT * FROM a UNION SELECT * FROM b", -1},
+      {"UPDATE hits SET notes = ''", -1},
+      {"SELECT * FROM a; SELECT * FROM b", -1},
+      {"", -1},
+  };
+  for (const LimitCase& c : cases) EXPECT_EQ(LimitPosition(c.sql), c.at) << c.sql;
+}
+
 }  // namespace

@@ -1,26 +1,40 @@
-// Storing a hit data record with a 20 KB station document: the store's setZOKIData against the
-// same INSERT sent by the mariadb command-line client to the same server in the same run.
+// The store's costs against the real server.
+// - Storing a hit data record with a 20 KB station document: the store's setZOKIData against the
+//   same INSERT sent by the mariadb command-line client to the same server in the same run. The
+//   client sends its INSERTs in batches through one process, so its start-up does not count.
+// - Growth: connecting, and a scan's insert plus close, with 0, 10k, 100k and 1M scans of the
+//   target a connect makes current; and connecting with a hit of 10,000 hit data records. Each
+//   reports the heap the program holds after the connect (heap_MB) and the rows the store's
+//   queries keep (rows_held). The goal is flat: the 1M case within 1.5 times the empty one.
+// - The browser: running the hits grid's text over 100,000 hits of one scan and painting the
+//   grid, and sorting it by a title click, against the mariadb client running the same select
+//   (every row sent). Goal: within 2 times the client, holding a few pages of rows.
 // Needs a test server: `. scripts/services.sh; zoki_start_mariadb /tmp/zoki-bench` exports its
-// login (ZOKI_TEST_MYSQL_*); then run build/tests/database/bench_database. The client sends
-// its INSERTs in batches through one process, so its start-up does not count. Prints the ratio of
-// the medians.
+// login (ZOKI_TEST_MYSQL_*); then run build/tests/database/bench_database. Prints the ratios of
+// the medians at the end.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <malloc.h>
+
 #include <cstdio>
 #include <map>
 #include <memory>
 
 #include "control/ZOKIApp.h"
+#include "database/DBGrid.h"
 #include "database/uDatabase.h"
 #include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "tests/support/Database.h"
 #include "tests/support/Fixtures.h"
+#include "ui_uDatabase.h"
 
 namespace {
 
@@ -47,45 +61,255 @@ QString SqlLiteral(const QString& s) {
   return '\'' + out + '\'';
 }
 
+// Bytes the program's heap holds now.
+double HeapMB() {
+  malloc_trim(0);
+  return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+// One database per table size, filled once and kept for the run.
+struct SizedStore {
+  std::unique_ptr<zoki::test::ScratchDatabase> db;
+};
+std::map<int, SizedStore> g_sized;
+std::unique_ptr<zoki::test::ScratchDatabase> g_largeHit;
+
+// The target a connect makes current (the first target of the first constellation).
+std::int32_t CurrentTargetAfterConnect(const TConnection& login) {
+  frmDB->conDB.Disconnect();
+  frmDB->setLogIn(login);
+  frmDB->conDB.Connect();
+  return frmDB->getTarget().target_id;
+}
+
+zoki::test::ScratchDatabase& SizedDatabase(int scans) {
+  SizedStore& s = g_sized[scans];
+  if (!s.db) {
+    s.db = std::make_unique<zoki::test::ScratchDatabase>();
+    const std::int32_t target = CurrentTargetAfterConnect(s.db->login());
+    frmDB->conDB.Disconnect();
+    if (scans > 0) {
+      // Closed scans of that target, as years of observing leave them.
+      s.db->admin().exec(
+          QStringLiteral(
+              "INSERT INTO scans (target_id, grid_square, start_date_time, end_date_time, "
+              "start_freq, end_freq, hits, notes) SELECT ?, 'JN58td', '2026-06-21 12:00:00', "
+              "'2026-06-21 12:10:00', 1420000000 + seq, 1420000000 + seq, 0, '' "
+              "FROM seq_1_to_%1")
+              .arg(scans),
+          {target});
+    }
+  }
+  return *s.db;
+}
+
+void ConnectTo(zoki::test::ScratchDatabase& db) {
+  frmDB->conDB.Disconnect();
+  frmDB->setLogIn(db.login());
+  frmDB->conDB.Connect();
+}
+
+double RowsHeld() {
+  double rows = 0;
+  for (zoki::TDBQuery* q : {frmDB->quConstellations, frmDB->quTargets, frmDB->quScans,
+                            frmDB->quHits, frmDB->quZOKIData, frmDB->quBirds, frmDB->quRetest}) {
+    rows += q->RowsHeld();
+  }
+  return rows;
+}
+
+void BM_Connect(benchmark::State& state) {
+  zoki::test::ScratchDatabase& db = SizedDatabase(int(state.range(0)));
+  frmDB->conDB.Disconnect();
+  frmDB->setLogIn(db.login());
+  for (auto _ : state) {
+    frmDB->conDB.Disconnect();
+    frmDB->conDB.Connect();
+    // What the event loop does between two ticks (the hidden grids' resets are posted there).
+    QApplication::processEvents();
+  }
+  state.counters["heap_MB"] = HeapMB();
+  state.counters["rows_held"] = RowsHeld();
+  frmDB->conDB.Disconnect();
+}
+
+void BM_ScanInsertClose(benchmark::State& state) {
+  ConnectTo(SizedDatabase(int(state.range(0))));
+  TScan scan;
+  scan.target_id = frmDB->getTarget().target_id;
+  scan.grid_square = "JN58td";
+  scan.start_freq = 1420405752;
+  for (auto _ : state) {
+    const std::int32_t id = frmDB->setScan(scan);
+    frmDB->quScans->Tag = 3;
+    frmDB->ScanPost(id);
+    QApplication::processEvents();
+  }
+  state.counters["heap_MB"] = HeapMB();
+  state.counters["rows_held"] = RowsHeld();
+  frmDB->conDB.Disconnect();
+}
+
+// A hit with 10,000 hit data records of 20 KB each: the connect makes it current.
+void BM_ConnectWithLargeHit(benchmark::State& state) {
+  std::unique_ptr<zoki::test::ScratchDatabase>& db = g_largeHit;
+  if (!db) {
+    db = std::make_unique<zoki::test::ScratchDatabase>();
+    const std::int32_t target = CurrentTargetAfterConnect(db->login());
+    frmDB->conDB.Disconnect();
+    db->admin().exec("INSERT INTO scans (target_id, start_freq) VALUES (?, 1420000000)", {target});
+    db->admin().exec("INSERT INTO hits (scan_id, freq) SELECT MAX(scan_id), 1420000000 FROM scans");
+    db->admin().exec(
+        "INSERT INTO zoki_data (hit_id, date_time, amplitude, jpg_file_name, wav_file_name, zml) "
+        "SELECT (SELECT MAX(hit_id) FROM hits), '2026-06-21 12:00:00', -71.25, 'a.jpg', 'a.wav', "
+        "REPEAT('<ZOKI_Station Notes=\"x\"/>', 800) FROM seq_1_to_10000");
+  }
+  const double before = HeapMB();
+  ConnectTo(*db);
+  for (auto _ : state) {
+    frmDB->conDB.Disconnect();
+    frmDB->conDB.Connect();
+  }
+  state.counters["heap_MB"] = HeapMB() - before;
+  state.counters["rows_held"] = RowsHeld();
+  frmDB->conDB.Disconnect();
+}
+
 void BM_setZOKIData(benchmark::State& state) {
+  ConnectTo(*g_db);
   for (auto _ : state) {
     if (frmDB->setZOKIData(g_record) <= 0) state.SkipWithError("setZOKIData failed");
   }
 }
 
-void BM_ClientInsert(benchmark::State& state) {
-  const TConnection login = g_db->login();
+// Runs a script through the mariadb command-line client in one process, its output thrown away;
+// the seconds it took, or a negative number with the client's complaint in `error`.
+double RunClient(const TConnection& login, const QString& scriptFile, QByteArray* error) {
+  QProcess client;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("MYSQL_PWD", login.Password);
+  client.setProcessEnvironment(env);
+  client.setStandardInputFile(scriptFile);
+  client.setStandardOutputFile(QProcess::nullDevice());
+  QElapsedTimer t;
+  t.start();
+  client.start("mariadb", {"--no-defaults", "--default-character-set=utf8mb4",
+                           "-h" + login.Host, "-P" + QString::number(login.Port),
+                           "-u" + login.UserID, login.Database});
+  client.waitForFinished(-1);
+  const double seconds = t.nsecsElapsed() / 1e9;
+  if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
+    *error = client.readAllStandardError();
+    return -1;
+  }
+  return seconds;
+}
+
+// The client running `statement` `times` times in one process: the time of one statement.
+void ClientStatement(benchmark::State& state, const TConnection& login, const QString& statement,
+                     int times) {
   QTemporaryFile script;
   script.open();
+  for (int i = 0; i < times; ++i) script.write((statement + ";\n").toUtf8());
+  script.flush();
+  for (auto _ : state) {
+    QByteArray error;
+    const double seconds = RunClient(login, script.fileName(), &error);
+    if (seconds < 0) {
+      state.SkipWithError(error.constData());
+      break;
+    }
+    state.SetIterationTime(seconds / times);
+  }
+}
+
+void BM_ClientInsert(benchmark::State& state) {
   const QString insert =
       QStringLiteral(
           "INSERT INTO zoki_data (hit_id, date_time, amplitude, jpg_file_name, wav_file_name, "
-          "zml) VALUES (%1, '2026-06-21 12:00:00', %2, %3, %4, %5);\n")
+          "zml) VALUES (%1, '2026-06-21 12:00:00', %2, %3, %4, %5)")
           .arg(g_record.hit_id)
           .arg(g_record.Amplitude)
           .arg(SqlLiteral(g_record.jpg_file_name), SqlLiteral(g_record.wav_file_name),
                SqlLiteral(zoki::FromAnsi(g_record.zml)));
-  for (int i = 0; i < kStatementsPerClientRun; ++i) script.write(insert.toUtf8());
-  script.flush();
-  for (auto _ : state) {
-    QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("MYSQL_PWD", login.Password);
-    client.setProcessEnvironment(env);
-    client.setStandardInputFile(script.fileName());
-    QElapsedTimer t;
-    t.start();
-    client.start("mariadb", {"--no-defaults", "--default-character-set=utf8mb4",
-                             "-h" + login.Host, "-P" + QString::number(login.Port),
-                             "-u" + login.UserID, login.Database});
-    client.waitForFinished(-1);
-    const double seconds = t.nsecsElapsed() / 1e9;
-    if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
-      state.SkipWithError(client.readAllStandardError().constData());
-      break;
-    }
-    state.SetIterationTime(seconds / kStatementsPerClientRun);
+  ClientStatement(state, g_db->login(), insert, kStatementsPerClientRun);
+}
+
+// ---- The browser: the hits grid over 100,000 hits of the scan a connect makes current.
+
+constexpr int kBrowseHits = 100000;
+std::unique_ptr<zoki::test::ScratchDatabase> g_browse;
+std::int32_t g_browseScan = 0;
+
+zoki::test::ScratchDatabase& BrowseDatabase() {
+  if (!g_browse) {
+    g_browse = std::make_unique<zoki::test::ScratchDatabase>();
+    const std::int32_t target = CurrentTargetAfterConnect(g_browse->login());
+    frmDB->conDB.Disconnect();
+    g_browse->admin().exec("INSERT INTO scans (target_id, start_freq) VALUES (?, 1420000000)",
+                           {target});
+    g_browseScan = g_browse->admin().value("SELECT MAX(scan_id) FROM scans").toInt();
+    g_browse->admin().exec(
+        QStringLiteral(
+            "INSERT INTO hits (scan_id, date_time, freq, amplitude, et_bin, declination, "
+            "right_ascension, notes) SELECT ?, '2026-06-21 12:00:00', "
+            "1420000000 + (seq * 7919) %% 1000003, -70.0 - (seq %% 17), seq %% 2048, -15.9375, "
+            "1.734467, CONCAT('hit ', seq) FROM seq_1_to_%1")
+            .arg(kBrowseHits)
+            .replace("%%", "%"),
+        {g_browseScan});
   }
+  return *g_browse;
+}
+
+// What the operator sees: the window shown, the grid painted (its model fetching the rows it
+// paints).
+void ShowHitsGrid() {
+  QApplication::processEvents();
+  frmDB->ui->gridHits->grab();
+}
+
+void BrowseCounters(benchmark::State& state) {
+  state.counters["heap_MB"] = HeapMB();
+  state.counters["rows_held"] = frmDB->quHits->RowsHeld();
+  state.counters["rows"] = frmDB->quHits->RecordCount();
+}
+
+void BM_OpenHitsGrid(benchmark::State& state) {
+  ConnectTo(BrowseDatabase());
+  frmDB->show();
+  for (auto _ : state) {
+    frmDB->ExecuteHitsSQL();
+    ShowHitsGrid();
+  }
+  BrowseCounters(state);
+  frmDB->hide();
+  frmDB->conDB.Disconnect();
+}
+
+void BM_SortHitsGrid(benchmark::State& state) {
+  ConnectTo(BrowseDatabase());
+  frmDB->show();
+  zoki::TDBGrid* grid = frmDB->ui->gridHits;
+  for (auto _ : state) {
+    emit grid->horizontalHeader()->sectionClicked(frmDB->quHits->FieldIndex("freq"));
+    ShowHitsGrid();
+  }
+  BrowseCounters(state);
+  frmDB->hide();
+  frmDB->conDB.Disconnect();
+}
+
+void BM_ClientOpenHits(benchmark::State& state) {
+  ClientStatement(state, BrowseDatabase().login(),
+                  QStringLiteral("SELECT * FROM hits WHERE scan_id = %1").arg(g_browseScan), 5);
+}
+
+void BM_ClientSortHits(benchmark::State& state) {
+  ClientStatement(state, BrowseDatabase().login(),
+                  QStringLiteral("SELECT * FROM hits WHERE scan_id = %1 ORDER BY freq ASC")
+                      .arg(g_browseScan),
+                  5);
 }
 
 // Keeps the median of each benchmark to print the ratio at the end.
@@ -94,7 +318,10 @@ class MedianReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.aggregate_name == "median") medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (r.aggregate_name == "median") {
+        medians[r.run_name.function_name +
+                (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] = r.GetAdjustedRealTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -102,6 +329,23 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+BENCHMARK(BM_Connect)
+    ->Arg(0)->Arg(10000)->Arg(100000)->Arg(1000000)
+    ->Iterations(100)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanInsertClose)
+    ->Arg(0)->Arg(10000)->Arg(100000)->Arg(1000000)
+    ->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectWithLargeHit)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenHitsGrid)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortHitsGrid)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientOpenHits)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientSortHits)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_setZOKIData)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClientInsert)
     ->Repetitions(7)
@@ -151,8 +395,29 @@ int main(int argc, char** argv) {
     std::printf("setZOKIData median / client INSERT median = %.2f (goal <= 2)\n",
                 store->second / client->second);
   }
+  const auto ratio = [&](const char* ours, const char* client, const char* what) {
+    const auto a = reporter.medians.find(ours);
+    const auto b = reporter.medians.find(client);
+    if (a != reporter.medians.end() && b != reporter.medians.end() && b->second > 0) {
+      std::printf("%s: grid / mariadb client = %.2f (goal <= 2)\n", what, a->second / b->second);
+    }
+  };
+  ratio("BM_OpenHitsGrid", "BM_ClientOpenHits", "open the hits grid (100k hits)");
+  ratio("BM_SortHitsGrid", "BM_ClientSortHits", "sort the hits grid (100k hits)");
+  for (const char* name : {"BM_Connect", "BM_ScanInsertClose"}) {
+    const auto empty = reporter.medians.find(std::string(name) + "/0");
+    const auto full = reporter.medians.find(std::string(name) + "/1000000");
+    if (empty != reporter.medians.end() && full != reporter.medians.end() && empty->second > 0) {
+      std::printf("%s: 1M scans / no scans = %.2f (goal <= 1.5)\n", name,
+                  full->second / empty->second);
+    }
+  }
   frmDB->conDB.Disconnect();
   DestroyWindows();
+  // The databases go while the application (and its SQL driver) still exists.
+  g_sized.clear();
+  g_largeHit.reset();
+  g_browse.reset();
   g_db.reset();
   zoki::SetDialogs(nullptr);
   return 0;

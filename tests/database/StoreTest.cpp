@@ -5,9 +5,13 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 #include "control/uZOKI.h"
 #include "database/uDatabase.h"
@@ -15,21 +19,22 @@
 #include "platform/Ansi.h"
 #include "tests/support/Database.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/PrivateServer.h"
+#include "tests/database/StoreFixture.h"
 #include "ui_uDatabase.h"
 
 using zoki::EDatabaseError;
 using zoki::EMyError;
 using zoki::FromDateTime;
 using zoki::kUnassignedDate;
+using zoki::TDBQuery;
 using zoki::ToDateTime;
 using zoki::test::AdminConnection;
 using zoki::test::ScratchDatabase;
+using zoki::test::StoreTest;
+using zoki::test::Utc;
 
 namespace {
-
-TDateTime Utc(int y, int mo, int d, int h, int mi, int s) {
-  return ToDateTime(QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC));
-}
 
 QString Text(TDateTime t) { return FromDateTime(t).toString(Qt::ISODate); }
 
@@ -61,64 +66,6 @@ class ScopedLocale {
 
  private:
   QLocale old_;
-};
-
-class StoreTest : public zoki::test::WindowsTest {
- protected:
-  void SetUp() override {
-    WindowsTest::SetUp();
-    db = std::make_unique<ScratchDatabase>();
-    frmDB->setLogIn(db->login());
-    dialogs.messages.clear();  // what the start-up showed is not the store's
-  }
-  void TearDown() override {
-    if (frmDB) frmDB->conDB.Disconnect();
-    db.reset();
-    WindowsTest::TearDown();
-  }
-  AdminConnection& admin() { return db->admin(); }
-  QString panel(int i) const { return frmDB->panelText(i); }
-
-  // Makes the constellation with this abbreviation current, and then the target with this name.
-  void choose(const QString& abbrev, const QString& target) {
-    zoki::TDBQuery* c = frmDB->quConstellations;
-    for (int r = 1; r <= c->RecordCount(); ++r) {
-      c->SetRecNo(r);
-      if (c->AsString("abbrevs") == abbrev) break;
-    }
-    ASSERT_EQ(frmDB->getConstellation().abbrevs, abbrev);
-    zoki::TDBQuery* t = frmDB->quTargets;
-    for (int r = 1; r <= t->RecordCount(); ++r) {
-      t->SetRecNo(r);
-      if (t->AsString("name") == target) break;
-    }
-    ASSERT_EQ(frmDB->getTarget().name, target);
-  }
-
-  TScan newScan(std::int64_t startFreq, const QString& notes = QString()) {
-    TScan s;
-    s.target_id = frmDB->getTarget().target_id;
-    s.grid_square = "JN58td";
-    s.start_date_time = Utc(2026, 6, 21, 12, 0, 0);
-    s.end_date_time = kUnassignedDate;
-    s.start_freq = startFreq;
-    s.notes = notes;
-    return s;
-  }
-
-  THit newHit(std::int32_t scanId, std::int64_t freq) {
-    THit h;
-    h.scan_id = scanId;
-    h.date_time = Utc(2026, 6, 21, 12, 1, 0);
-    h.freq = freq;
-    h.Amplitude = -70.5;
-    h.et_bin = 512;
-    h.declination = -15.9375f;
-    h.right_ascension = 1.734467f;
-    return h;
-  }
-
-  std::unique_ptr<ScratchDatabase> db;
 };
 
 // ---- Connect and the master/detail chain
@@ -667,6 +614,131 @@ TEST_F(StoreTest, PingFailsEverySecondOnceTheServerDropsTheConnection) {
   // A search on the lost connection is shown, not a crash.
   EXPECT_FALSE(frmDB->BirdAt(1420040000.0));
   EXPECT_EQ(dialogs.messages, QStringList{"database error in BirdsAtFreq processing"});
+}
+
+// ---- A server that stops answering
+
+TEST_F(StoreTest, PingGivesUpOnAServerThatStopsAnswering) {
+  zoki::test::PrivateMariaDB server;
+  server.createStationDatabase("station");
+  EXPECT_EQ(frmDB->conDB.ReadTimeout, TfrmDB::kDefaultReadTimeout);
+  EXPECT_EQ(frmDB->conDB.WriteTimeout, TfrmDB::kDefaultWriteTimeout);
+  writeSettings("[Database]\nReadTimeout=1\nWriteTimeout=2\n");
+  frmDB->FormCreate();
+  EXPECT_EQ(frmDB->conDB.ReadTimeout, 1);
+  EXPECT_EQ(frmDB->conDB.WriteTimeout, 2);
+  frmDB->setLogIn(server.login("station"));
+  frmDB->conDB.Connect();
+  const std::int32_t scanId = frmDB->setScan(newScan(1420000000, "before the stop"));
+  frmZOKI->setState(ProcessScan);
+
+  server.stop();
+  // Reads that wait without a bound would hold the test for good: the server is let go after a
+  // while, so such a ping ends (and the test fails).
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!done) server.resume();
+  });
+  QElapsedTimer waited;
+  waited.start();
+  frmDB->tmrPingTimer();
+  const qint64 ms = waited.elapsed();
+  done = true;
+  watchdog.join();
+  EXPECT_LT(ms, 10000);
+  EXPECT_EQ(frmZOKI->panelText(5), "Ping Fail");
+  EXPECT_EQ(frmZOKI->getState(), EnterOff);
+  EXPECT_TRUE(frmDB->OnLine());  // it still counts as open: the next tick pings again
+  frmZOKI->setState(ProcessScan);
+  frmZOKI->setPanelText(5, "");
+  frmDB->tmrPingTimer();
+  EXPECT_EQ(frmZOKI->panelText(5), "Ping Fail");
+  EXPECT_EQ(frmZOKI->getState(), EnterOff);
+  EXPECT_TRUE(dialogs.exceptions.isEmpty());
+
+  // The server comes back: a new connect finds the scan as it was written, and closes it.
+  server.resume();
+  frmDB->conDB.Disconnect();
+  frmDB->conDB.Connect();
+  frmDB->ScanPost(scanId);
+  EXPECT_EQ(frmDB->conDB.SelectValue("SELECT notes FROM scans WHERE scan_id = ?", {scanId}),
+            "before the stop");
+  EXPECT_EQ(frmDB->conDB.SelectValue("SELECT end_freq FROM scans WHERE scan_id = ?", {scanId})
+                .toLongLong(),
+            frmZOKI->getFrequencyReceiver());
+}
+
+// ---- Rows stay on the server
+
+TEST_F(StoreTest, AConnectReadsEachTableOnce) {
+  frmDB->conDB.Connect();
+  const QString selects =
+      "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+      "WHERE VARIABLE_NAME = 'COM_SELECT'";
+  // This session's selects so far: the six tables, and the question itself.
+  EXPECT_EQ(frmDB->conDB.SelectValue(selects).toInt(), 7);
+}
+
+TEST_F(StoreTest, AQueryHoldsItsCurrentRowAndAFewPagesNotTheTable) {
+  constexpr int kScans = (TDBQuery::kMaxCachedPages + 1) * TDBQuery::kPageRows + 7;
+  frmDB->conDB.Connect();
+  choose("Cet", "Tau Ceti");
+  const int tauCeti = frmDB->TargetRecNo();
+  admin().exec(QString("INSERT INTO scans (target_id, start_freq, notes) "
+                       "SELECT ?, seq, CONCAT('scan ', seq) FROM seq_1_to_%1").arg(kScans),
+               {frmDB->getTarget().target_id});
+  frmDB->setTargetRecNo(tauCeti == 1 ? 2 : 1);
+  frmDB->setTargetRecNo(tauCeti);
+  TDBQuery* q = frmDB->quScans;
+  EXPECT_EQ(q->RowsHeld(), 1);
+  EXPECT_EQ(frmDB->getScan().start_freq, 1);
+  EXPECT_EQ(q->RecNo(), 1);
+
+  // Every row reads in its place, forwards and back, while only a few pages are kept.
+  const int freq = q->FieldIndex("start_freq");
+  for (int r = 0; r < kScans; ++r) ASSERT_EQ(q->Value(r, freq).toLongLong(), r + 1) << r;
+  EXPECT_LE(q->RowsHeld(), TDBQuery::kMaxCachedPages * TDBQuery::kPageRows + 1);
+  for (int r = kScans - 1; r >= 0; --r) ASSERT_EQ(q->Value(r, freq).toLongLong(), r + 1) << r;
+  EXPECT_LE(q->RowsHeld(), TDBQuery::kMaxCachedPages * TDBQuery::kPageRows + 1);
+  EXPECT_FALSE(q->Value(kScans, freq).isValid());
+  EXPECT_EQ(q->RecordCount(), kScans);
+
+  // The current row moves anywhere and the details follow it.
+  q->SetRecNo(kScans - 3);
+  EXPECT_EQ(q->RecNo(), kScans - 3);
+  EXPECT_EQ(frmDB->getScan().notes, QString("scan %1").arg(kScans - 3));
+  q->SetRecNo(kScans + 1);  // no such row
+  EXPECT_EQ(q->RecNo(), kScans - 3);
+
+  // A new scan is the current row at the end; closing it reads that one row again.
+  const std::int32_t id = frmDB->setScan(newScan(1420000000, "new"));
+  EXPECT_EQ(frmDB->getScan().scan_id, id);
+  EXPECT_EQ(q->RowsHeld(), 1);
+  frmDB->quScans->Tag = 2;
+  frmDB->ScanPost(id);
+  EXPECT_EQ(frmDB->getScan().hits, 2);
+  EXPECT_EQ(frmDB->getScan().end_freq, frmZOKI->getFrequencyReceiver());
+  EXPECT_EQ(q->RecordCount(), kScans + 1);
+  EXPECT_EQ(q->RecNo(), kScans + 1);
+  EXPECT_EQ(q->Value(kScans, q->FieldIndex("scan_id")).toInt(), id);
+}
+
+TEST_F(StoreTest, OperatorTextsThatCannotBePagedAreReadAsTheyCome) {
+  frmDB->conDB.Connect();
+  choose("Cet", "Tau Ceti");
+  for (int i = 0; i < 3; ++i) frmDB->setScan(newScan(1420000000 + i * 20000));
+  // Its own LIMIT: read whole, no more than it asks for.
+  frmDB->ui->moScansSQL->setPlainText("SELECT * FROM scans ORDER BY start_freq DESC LIMIT 2");
+  frmDB->ExecuteScansSQL();
+  EXPECT_EQ(frmDB->quScans->RecordCount(), 2);
+  EXPECT_EQ(frmDB->getScan().start_freq, 1420040000);
+  // A closing semicolon and a comment after it: the page limit goes before them.
+  frmDB->ui->moScansSQL->setPlainText("SELECT * FROM scans ORDER BY start_freq DESC; -- newest");
+  frmDB->ExecuteScansSQL();
+  EXPECT_EQ(frmDB->quScans->RecordCount(), 3);
+  EXPECT_EQ(frmDB->quScans->Value(2, frmDB->quScans->FieldIndex("start_freq")).toLongLong(),
+            1420000000);
 }
 
 // ---- Outside text

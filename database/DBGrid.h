@@ -1,0 +1,87 @@
+#pragma once
+// The browser's data-aware controls: a grid over one query of the data layer, and the navigator
+// bar. The grid's model shows the query's rows as they are fetched (a page at a time, when the
+// grid scrolls to them), so a grid over a large table holds a few pages, never the table.
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <QWidget>
+
+#include "database/DBAccess.h"
+
+namespace zoki {
+
+// The rows of a query as a table: one column a field, titled with the field's name.
+class TDBGridModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit TDBGridModel(TDBQuery* query, QObject* parent = nullptr);
+  TDBQuery* query() const { return query_; }
+
+  // Rows coloured by their record number (odd green, even blue).
+  bool RowColours = true;
+  // Cells of the query's own table may be edited in place.
+  bool Editable = true;
+  // While the grid is hidden no rows are fetched for it.
+  void setLive(bool live);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
+
+  // A value as the grid shows it: numbers in the locale's format, NULL as nothing, long texts cut.
+  static QString DisplayText(const QVariant& value);
+
+ private:
+  void restart();
+  void rowsKnown(int rows);
+  void rowChanged(int row);
+
+  TDBQuery* query_;
+  int rows_ = 0;
+  int columns_ = 0;
+  bool live_ = false;
+  mutable bool inData_ = false;
+};
+
+class TDBGrid : public QTableView {
+  Q_OBJECT
+ public:
+  explicit TDBGrid(QWidget* parent = nullptr);
+  // Binds the grid to its query (the data source). Whole-row selection without editing, or the
+  // standard options (cells selected and edited one by one).
+  void setQuery(TDBQuery* query, bool rowSelect, bool editable, bool rowColours);
+  TDBGridModel* gridModel() const { return model_; }
+  // The sort direction of the next title click: 0 ascending, 1 descending.
+  int Tag = 0;
+
+ signals:
+  // A click on a column title, with the column's field name.
+  void TitleClick(const QString& fieldName);
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+ private:
+  void followQuery();
+
+  TDBGridModel* model_ = nullptr;
+  bool following_ = false;
+};
+
+// A bar of record buttons (first, prior, next, last, cancel, refresh) linked to no query: its
+// buttons stay disabled.
+class TDBNavigator : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TDBNavigator(QWidget* parent = nullptr);
+};
+
+}  // namespace zoki

@@ -1,0 +1,36 @@
+#pragma once
+// A MariaDB server of one test's own, for tests that stop and resume the server itself (the
+// shared test server must keep answering the other tests). Started with the same function as
+// scripts/test's server; stopped by its pid when the object goes.
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+#include <sys/types.h>
+
+#include "model/uZOKICommon.h"
+
+namespace zoki::test {
+
+class PrivateMariaDB {
+ public:
+  // Starts the server; throws std::runtime_error when it does not come up.
+  PrivateMariaDB();
+  ~PrivateMariaDB();
+  PrivateMariaDB(const PrivateMariaDB&) = delete;
+  PrivateMariaDB& operator=(const PrivateMariaDB&) = delete;
+
+  pid_t pid() const { return pid_; }
+  TConnection login(const QString& database) const;
+  // Creates a database with the station's schema and catalogue.
+  void createStationDatabase(const QString& name);
+  // Freezes the server (it keeps its connections but answers nothing) and lets it go on.
+  void stop();
+  void resume();
+
+ private:
+  QTemporaryDir dir_;
+  pid_t pid_ = 0;
+  int port_ = 0;
+};
+
+}  // namespace zoki::test
