@@ -213,7 +213,8 @@ std::vector<TRule> ParseScript(const std::string& script) {
 // ---- TAnalyserSim
 
 TAnalyserSim::TAnalyserSim(const TSimOptions& o)
-    : folder_(o.folder), rules_(o.rules), frameMs_(o.frameMs), hitEvery_(o.hitEvery) {
+    : folder_(o.folder), waterfallFile_(o.waterfallFile), rules_(o.rules), frameMs_(o.frameMs),
+      hitEvery_(o.hitEvery) {
   if (folder_.empty()) throw std::invalid_argument("the simulator needs a folder for its files");
   QDir().mkpath(QString::fromStdString(folder_));
   folder_ = QFileInfo(QString::fromStdString(folder_)).canonicalFilePath().toStdString();
@@ -324,6 +325,9 @@ void TAnalyserSim::writeFrameFiles() {
   jpgFile_ = saveImage(waterfall(128, kLinesPerFrame, column, seed), base + ".jpg")
                  ? (base + ".jpg").toStdString()
                  : std::string();
+  if (waterRun_ && !waterfallFile_.empty()) {
+    saveImage(waterfall(320, 200, column, seed), QString::fromStdString(waterfallFile_));
+  }
 }
 
 bool TAnalyserSim::snapshotAllowed(const std::string& path) const {

@@ -64,6 +64,9 @@ struct TSimOptions {
   // Folders setSnapShot may write into (besides `folder`): the path comes from the network, so
   // anything outside these is refused.
   std::vector<std::string> snapshotDirs;
+  // Where the waterfall picture goes after every frame while the waterfall runs, as the station's
+  // waterfall writer keeps it in the status folder; empty: nowhere.
+  std::string waterfallFile;
   std::vector<TRule> rules;
   // Connections served at once (each has its own thread); more are answered 503 and closed.
   std::size_t maxConnections = 16;
@@ -116,6 +119,7 @@ class TAnalyserSim {
   mutable std::mutex mutex_;
   std::string folder_;
   std::vector<std::string> snapshotDirs_;
+  std::string waterfallFile_;
   std::vector<TRule> rules_;
   std::vector<std::string> calls_;
 

@@ -24,6 +24,7 @@ void usage() {
   --hit-every N        every Nth frame holds a hit; 0 never (default 5)
   --snapshot-dir D     a folder setSnapShot may write into (repeatable; the frame folder and
                        the data folder's www/ are always allowed)
+  --waterfall FILE     after every frame while the waterfall runs, its picture goes to FILE
   --script RULES       scripted faults: op=fault[:count][@ms],...  faults: refuse exception
                        http500 garbage truncated oversized bomb trailing wrongoperation
                        wrongresult wrongtype wrongkind close huge delay trickle; op * is any
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
       else if (a == "--frame-ms") o.frameMs = std::stoi(next());
       else if (a == "--hit-every") o.hitEvery = std::stoi(next());
       else if (a == "--snapshot-dir") o.snapshotDirs.push_back(next());
+      else if (a == "--waterfall") o.waterfallFile = next();
       else if (a == "--script") {
         for (const auto& r : zoki::sim::ParseScript(next())) o.rules.push_back(r);
       } else if (a == "--help" || a == "-h") {

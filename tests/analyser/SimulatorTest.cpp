@@ -247,6 +247,22 @@ TEST_F(SimulatorTest, FrameFilesAreRealWavAndJpegFilesThatDelFilesRemoves) {
   EXPECT_EQ(p->getWAVFileName(), "");
 }
 
+TEST_F(SimulatorTest, TheWaterfallPictureIsKeptOnlyWhileTheWaterfallRuns) {
+  const QString waterfall = host.snapshotDir() + "/waterfall.jpg";
+  host.start(0, [&](sim::TSimOptions& o) { o.waterfallFile = waterfall.toStdString(); });
+  connect(host.url());
+  auto p = proxy();
+  p->setScan(true);
+  ASSERT_TRUE(host.sim().FinishFrame());
+  EXPECT_FALSE(QFile::exists(waterfall));
+  p->setWaterRun(true);
+  p->setScan(true);
+  ASSERT_TRUE(host.sim().FinishFrame());
+  QImage img;
+  ASSERT_TRUE(img.load(waterfall, "JPG"));
+  EXPECT_EQ(img.size(), QSize(320, 200));
+}
+
 TEST_F(SimulatorTest, ResetStopsTheFrameAndClearsTheHit) {
   host.start();
   connect(host.url());
