@@ -5,7 +5,7 @@
 #include "equipment/uAntenna.h"
 #include "equipment/uMountGeometry.h"
 #include "equipment/uSkyMap.h"
-#include "document/FileManagerControls.h"
+#include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Gauges.h"
 #include "platform/Settings.h"
