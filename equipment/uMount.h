@@ -5,7 +5,6 @@
 // width, and shows the antenna's current azimuth and elevation on two gauges. The antenna window,
 // the sky map, the scan control, the database window and the status report read its values.
 #include <QString>
-#include <cstdint>
 #include <memory>
 
 #include "model/uZOKICommon.h"
