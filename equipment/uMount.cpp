@@ -246,7 +246,6 @@ void TfrmMount::btnResetClick() {
   ui->nsZoneWidth->setValue(2);
   ui->nsOpFreq->setValue(kDesignFreqMHz);
   ui->nsDishDia->setValue(kDesignDishMetres);
-  ui->gElMinMax->setValue(9);
   RestoreZoneHandLook();
   nsZoneWidthChange();
 }

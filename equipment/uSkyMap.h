@@ -92,7 +92,6 @@ class TfrmSkyMap : public zoki::TForm {
   void setStarDEC(float v);
   // The star's hour angle at the station's longitude.
   float StarHa() const;
-  float getStarHa() const { return StarHa(); }
   float StarAz() const { return FStarAz; }
   float StarEl() const { return FStarEl; }
   void setStarAz(float v);
@@ -101,9 +100,6 @@ class TfrmSkyMap : public zoki::TForm {
   float AntennaRa() const;
   float AntennaDEC() const;
   float AntennaHa() const;
-  float getAntRA() const { return AntennaRa(); }
-  float getAntDEC() const { return AntennaDEC(); }
-  float getAntHa() const { return AntennaHa(); }
   bool Locked() const { return FLocked; }
   float MouseAz() const { return FMouseAz; }
   float MouseEl() const { return FMouseEl; }
