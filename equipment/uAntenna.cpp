@@ -8,6 +8,7 @@
 #include <QSerialPortInfo>
 #include <QShowEvent>
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <cmath>
 
 #include "equipment/NMCLibI04.h"
@@ -219,7 +220,8 @@ void TfrmAntenna::ListPorts() {
   const QString device = DevicePath(nrComm1);
   QSignalBlocker block(ui->nrDeviceBox1);
   ui->nrDeviceBox1->clear();
-  for (const QSerialPortInfo& p : QSerialPortInfo::availablePorts()) {
+  ports_ = QSerialPortInfo::availablePorts();
+  for (const QSerialPortInfo& p : ports_) {
     const QString text = p.description().trimmed().isEmpty()
                              ? p.systemLocation()
                              : p.systemLocation() + " (" + p.description().trimmed() + ")";
@@ -233,7 +235,12 @@ void TfrmAntenna::ListPorts() {
 
 void TfrmAntenna::nrDeviceBox1Change() {
   ui->lvProperties->clear();
-  const QSerialPortInfo info(DevicePath(nrComm1));
+  // Found by its path among the devices listed: a lookup through QSerialPortInfo(name) takes a
+  // port name, never a path, and would list the system again besides.
+  const QString device = DevicePath(nrComm1);
+  const auto it = std::find_if(ports_.cbegin(), ports_.cend(),
+                               [&](const QSerialPortInfo& p) { return p.systemLocation() == device; });
+  const QSerialPortInfo info = it == ports_.cend() ? QSerialPortInfo() : *it;
   const QString friendly =
       info.description().trimmed().isEmpty() ? QString() : info.description() + " (" + info.portName() + ")";
   const std::pair<const char*, QString> rows[] = {{"DOS", info.portName()},
