@@ -48,6 +48,13 @@ QPixmap FilterPicture(int h) {
   return pm;
 }
 
+// The rotor library's version text (its buffer up to the first NUL).
+QString LibraryVersion() {
+  char version[256] = {};
+  Version(version);
+  return QString::fromLatin1(version);
+}
+
 }  // namespace
 
 TfrmAntenna::TfrmAntenna(QWidget* parent)
@@ -165,9 +172,7 @@ void TfrmAntenna::FormCreate() {
   IOAddr = NMCLibI04::IOAddr;
   setNote("Ready");
   setWindowTitle(windowTitle() + " (" + "64" + " Bit)");
-  char version[256] = {};
-  Version(version);
-  setWindowTitle(windowTitle() + " - Rotor DLL Version: " + QString::fromLatin1(version));
+  setWindowTitle(windowTitle() + " - Rotor DLL Version: " + LibraryVersion());
   ui->mnuMount->setVisible(false);
   ui->mnuSkyMap->setVisible(false);
 }
@@ -306,7 +311,5 @@ void TfrmAntenna::btnTestClick() {
 
 void TfrmAntenna::btnSimpleMsgBoxClick() {
   SimpleMsgBox("Testing testing 123");
-  char version[256] = {};
-  Version(version);
-  setWindowTitle(windowTitle() + " - DLL Version date: " + QString::fromLatin1(version));
+  setWindowTitle(windowTitle() + " - DLL Version date: " + LibraryVersion());
 }
