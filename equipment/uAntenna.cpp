@@ -199,7 +199,6 @@ void TfrmAntenna::ReadSettings() {
   const QString forced = qEnvironmentVariable("ZOKI_ROTOR_DEVICE").trimmed();
   if (!forced.isEmpty()) nrComm1.Device = forced;
   move(left, top);
-  ListPorts();
 }
 
 void TfrmAntenna::WriteSettings() {
@@ -261,7 +260,9 @@ void TfrmAntenna::nrDeviceBox1Change() {
 
 void TfrmAntenna::showEvent(QShowEvent* e) {
   TForm::showEvent(e);
-  // Devices come and go while the window is hidden: list them again, keeping the choice.
+  // The device list is made when the window shows, not at creation (it starts hidden, and a
+  // listing costs the system's whole device tree); devices come and go while it is hidden, so
+  // every showing lists them again, keeping the choice.
   if (!e->spontaneous()) ListPorts();
 }
 

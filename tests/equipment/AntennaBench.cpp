@@ -37,6 +37,11 @@ void BM_RunStatusTick(benchmark::State& state) {
   state.SetLabel(state.range(0) == 0 ? "simulator answers at once" : "19200-baud line time");
 }
 
+// Creating the window, as start-up and every window test do (it starts hidden).
+void BM_CreateWindow(benchmark::State& state) {
+  for (auto _ : state) delete new TfrmAntenna();
+}
+
 // The simulation tick, every 5 ms, with the window shown and the event loop's turn after each
 // tick, so what the tick makes repaint is counted too. Motors standing still: nothing on the
 // window changes but the tick lamp. Runs last: it leaves the window in simulation.
@@ -93,6 +98,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("LibraryRoundTrip", BM_LibraryRoundTrip)->Repetitions(5)->ReportAggregatesOnly();
   benchmark::RegisterBenchmark("RunStatusTick", BM_RunStatusTick)
       ->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+  benchmark::RegisterBenchmark("CreateWindow", BM_CreateWindow)
+      ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
   benchmark::RegisterBenchmark("SimStatusTick", BM_SimStatusTick)
       ->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
   benchmark::Initialize(&argc, argv);
