@@ -2,8 +2,9 @@
 // library call's round trip, and one Run status tick of the antenna window (two trajectories, two
 // position readings, two move-done queries). Both with the simulator answering at once, which is
 // our own cost; the tick also with the simulator taking the frames' time on a 19200-baud line, as
-// the real line does. The tick must stay well inside its 150 ms interval; the simulation tick well
-// inside its 5 ms.
+// the real line does. The tick must stay well inside its 150 ms interval; the simulation tick, with
+// its repaints, well inside its 5 ms. And the window's creation, which start-up and every window
+// test pay.
 // Run by hand: build/tests/equipment/bench_antenna
 #include <benchmark/benchmark.h>
 
