@@ -8,6 +8,7 @@
 #include <QSerialPortInfo>
 #include <QShowEvent>
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <cmath>
 
 #include "equipment/NMCLibI04.h"
@@ -45,6 +46,13 @@ QPixmap FilterPicture(int h) {
                          {w - 2, h - 2.0}};
   p.drawPolyline(pts, 6);
   return pm;
+}
+
+// The rotor library's version text (its buffer up to the first NUL).
+QString LibraryVersion() {
+  char version[256] = {};
+  Version(version);
+  return QString::fromLatin1(version);
 }
 
 }  // namespace
@@ -164,9 +172,7 @@ void TfrmAntenna::FormCreate() {
   IOAddr = NMCLibI04::IOAddr;
   setNote("Ready");
   setWindowTitle(windowTitle() + " (" + "64" + " Bit)");
-  char version[256] = {};
-  Version(version);
-  setWindowTitle(windowTitle() + " - Rotor DLL Version: " + QString::fromLatin1(version));
+  setWindowTitle(windowTitle() + " - Rotor DLL Version: " + LibraryVersion());
   ui->mnuMount->setVisible(false);
   ui->mnuSkyMap->setVisible(false);
 }
@@ -193,7 +199,6 @@ void TfrmAntenna::ReadSettings() {
   const QString forced = qEnvironmentVariable("ZOKI_ROTOR_DEVICE").trimmed();
   if (!forced.isEmpty()) nrComm1.Device = forced;
   move(left, top);
-  ListPorts();
 }
 
 void TfrmAntenna::WriteSettings() {
@@ -219,7 +224,8 @@ void TfrmAntenna::ListPorts() {
   const QString device = DevicePath(nrComm1);
   QSignalBlocker block(ui->nrDeviceBox1);
   ui->nrDeviceBox1->clear();
-  for (const QSerialPortInfo& p : QSerialPortInfo::availablePorts()) {
+  ports_ = QSerialPortInfo::availablePorts();
+  for (const QSerialPortInfo& p : ports_) {
     const QString text = p.description().trimmed().isEmpty()
                              ? p.systemLocation()
                              : p.systemLocation() + " (" + p.description().trimmed() + ")";
@@ -233,7 +239,12 @@ void TfrmAntenna::ListPorts() {
 
 void TfrmAntenna::nrDeviceBox1Change() {
   ui->lvProperties->clear();
-  const QSerialPortInfo info(DevicePath(nrComm1));
+  // Found by its path among the devices listed: a lookup through QSerialPortInfo(name) takes a
+  // port name, never a path, and would list the system again besides.
+  const QString device = DevicePath(nrComm1);
+  const auto it = std::find_if(ports_.cbegin(), ports_.cend(),
+                               [&](const QSerialPortInfo& p) { return p.systemLocation() == device; });
+  const QSerialPortInfo info = it == ports_.cend() ? QSerialPortInfo() : *it;
   const QString friendly =
       info.description().trimmed().isEmpty() ? QString() : info.description() + " (" + info.portName() + ")";
   const std::pair<const char*, QString> rows[] = {{"DOS", info.portName()},
@@ -249,7 +260,9 @@ void TfrmAntenna::nrDeviceBox1Change() {
 
 void TfrmAntenna::showEvent(QShowEvent* e) {
   TForm::showEvent(e);
-  // Devices come and go while the window is hidden: list them again, keeping the choice.
+  // The device list is made when the window shows, not at creation (it starts hidden, and a
+  // listing costs the system's whole device tree); devices come and go while it is hidden, so
+  // every showing lists them again, keeping the choice.
   if (!e->spontaneous()) ListPorts();
 }
 
@@ -299,7 +312,5 @@ void TfrmAntenna::btnTestClick() {
 
 void TfrmAntenna::btnSimpleMsgBoxClick() {
   SimpleMsgBox("Testing testing 123");
-  char version[256] = {};
-  Version(version);
-  setWindowTitle(windowTitle() + " - DLL Version date: " + QString::fromLatin1(version));
+  setWindowTitle(windowTitle() + " - DLL Version date: " + LibraryVersion());
 }

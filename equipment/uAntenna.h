@@ -7,6 +7,8 @@
 // Every library call is bounded by the library's time-out. A line that fails in Run mode (the
 // device gone, or no module answering a whole tick) ends in Off with a note, and a homing that
 // does not end within kHomingTimeLimitMs stops the motors and says so.
+#include <QList>
+#include <QSerialPortInfo>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
@@ -165,8 +167,9 @@ class TfrmAntenna : public zoki::TForm {
   void EndRun(const QString& note);
   void HomingFailed();
 
-  bool azMoving_ = false;
-  bool elMoving_ = false;
+  // The serial devices as ListPorts last found them: the picker's items and the property list
+  // both come from here, so the system is asked once a listing.
+  QList<QSerialPortInfo> ports_;
   std::uint32_t homingStart_ = 0;
   int clampDepth_ = 0;
 };

@@ -9,12 +9,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "equipment/NMCLibI04.h"
 #include "model/uZOKICommon.h"
 
 namespace zoki::antenna {
-
-inline constexpr double kAzCountsPerDeg = 628;
-inline constexpr double kElCountsPerDeg = 1321;
 
 // A target azimuth of 180 or more lies on the far side.
 inline bool FarSide(double azTarget) { return azTarget >= 180; }
@@ -30,8 +28,8 @@ std::optional<double> ActualAzimuth(TMount mount, bool farSide, double motorDeg,
 // the lower limit, folded back over the zenith.
 double ActualElevation(double motorDeg, double elStart);
 
-inline double AzMotorDegrees(std::int32_t counts) { return counts / kAzCountsPerDeg; }
-inline double ElMotorDegrees(std::int32_t counts) { return counts / kElCountsPerDeg; }
+inline double AzMotorDegrees(std::int32_t counts) { return counts / double(NMCLibI04::AzPulsePerDeg); }
+inline double ElMotorDegrees(std::int32_t counts) { return counts / double(NMCLibI04::ElPulsePerDeg); }
 
 // The window's stored left edge as placed: one beyond 640 on a single monitor comes to 200.
 int WindowLeft(int stored, int monitors);

@@ -1,6 +1,6 @@
 #include "platform/FormatFloat.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace zoki {
@@ -71,7 +71,9 @@ QString FormatFloat(const QString& mask, double value, const QLocale& locale) {
   QString out = intDigits;
   if (!fracDigits.isEmpty()) out += locale.decimalPoint() + fracDigits;
   if (out.isEmpty()) out = "0";
-  const bool allZero = !out.contains(QRegularExpression("[1-9]"));
+  // A plain scan: a regular expression here was compiled afresh at every call, and numeric edits
+  // format at every status tick.
+  const bool allZero = std::none_of(out.cbegin(), out.cend(), [](QChar c) { return c >= '1' && c <= '9'; });
   if (negative && !allZero) out.prepend(locale.negativeSign());
   return out;
 }

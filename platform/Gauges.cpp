@@ -21,8 +21,10 @@ QString TickLabel(double v) { return QString::number(v, 'g', 6); }
 TGaugeHand::TGaugeHand(TGauge* gauge) : QObject(gauge), gauge_(gauge) {}
 
 void TGaugeHand::setValue(double v) {
+  // The antenna's status tick assigns its hands every few milliseconds, mostly the values they
+  // hold: only a change repaints (the change is reported at every assignment all the same).
+  if (v != value_) gauge_->update();
   value_ = v;
-  gauge_->update();
   emit valueChanged(value_);
 }
 
@@ -74,7 +76,9 @@ void TGauge::setCaption(const QString& c) {
 }
 
 void TGauge::setValue(double v) {
-  value_ = std::isnan(v) ? min_ : qBound(min_, v, max_);
+  v = std::isnan(v) ? min_ : qBound(min_, v, max_);
+  if (v == value_) return;  // no repaint for the same value (status ticks)
+  value_ = v;
   update();
 }
 

@@ -25,7 +25,7 @@ void TRotarySwitch::setPositions(const QStringList& names) {
 }
 
 void TRotarySwitch::setPosition(int i) {
-  if (i < 0 || i >= positions_.size()) return;
+  if (i < 0 || i >= positions_.size() || i == position_) return;
   position_ = i;
   update();
 }
@@ -113,7 +113,10 @@ TBlinkLamp::TBlinkLamp(QWidget* parent) : QAbstractButton(parent), timer_(new QT
 }
 
 void TBlinkLamp::setColorIndex(int i) {
-  colorIndex_ = qBound(1, i, 4);
+  // The antenna's status tick sets the lamp every few milliseconds, mostly to what it shows.
+  i = qBound(1, i, 4);
+  if (i == colorIndex_) return;
+  colorIndex_ = i;
   update();
 }
 

@@ -22,7 +22,6 @@ class TRotarySwitch : public QWidget {
   void setPositions(const QStringList& names);
   int position() const { return position_; }
   void setPosition(int i);
-  QString positionText() const { return positions_.value(position_); }
   // What the operator's click on position i does.
   void click(int i);
   QSize sizeHint() const override;

@@ -15,6 +15,7 @@
 
 #include "platform/Ansi.h"
 #include "platform/Dialogs.h"
+#include "rotor/LineRates.h"
 #include "rotor/RotorLine.h"
 #include "rotor/RotorWire.h"
 
@@ -41,18 +42,9 @@ TNetwork& net() {
 }
 
 speed_t SpeedCode(std::uint32_t baud) {
-  switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    default: return B0;
-  }
+  for (const auto& [rate, code] : kLineRates)
+    if (rate == baud) return code;
+  return B0;
 }
 
 void CloseLine() {

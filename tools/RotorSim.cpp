@@ -12,7 +12,9 @@
 #include <cmath>
 #include <limits>
 
+#include "rotor/LineRates.h"
 #include "rotor/Rotor.h"
+#include "rotor/RotorLine.h"
 
 namespace zoki::rotorsim {
 
@@ -220,9 +222,8 @@ void TIoModule::Handle(const TFrame& req, TFrame& reply) {
 
 // ---- Network
 
-TRotorNetwork::TRotorNetwork(const TNetworkOptions& o)
-    : count_(std::clamp(o.modules, 0, 31)), keepLog_(o.keepLog) {
-  for (int a = 1; a <= count_; ++a) {
+TRotorNetwork::TRotorNetwork(const TNetworkOptions& o) : keepLog_(o.keepLog) {
+  for (int a = 1; a <= std::min(o.modules, kMaxModules); ++a) {
     if (a == kElAddr) servos_.emplace(a, TServo(kElCountsPerDeg, o.elStartDeg, o.elNeverStalls));
     else if (a == kAzAddr) servos_.emplace(a, TServo(kAzCountsPerDeg, o.azStartDeg, o.azNeverStalls));
     else ios_.emplace(a, TIoModule());
@@ -331,18 +332,10 @@ void TRotorSim::CatchUpRealTime() {
 
 std::uint32_t TRotorSim::LineBaud() const {
   termios t{};
-  if (::tcgetattr(fd_, &t) != 0) return 19200;
-  switch (cfgetospeed(&t)) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    default: return 19200;
-  }
+  const speed_t speed = ::tcgetattr(fd_, &t) == 0 ? cfgetospeed(&t) : B19200;
+  for (const auto& [rate, code] : kLineRates)
+    if (code == speed) return rate;
+  return 19200;
 }
 
 void TRotorSim::Serve() {
@@ -364,11 +357,11 @@ void TRotorSim::Serve() {
       ::usleep(5000);  // a pty whose other side is not open reads EIO until it is opened again
       continue;
     }
-    Catch(std::vector<std::uint8_t>(buf, buf + n));
+    Catch(std::span(buf, std::size_t(n)));
   }
 }
 
-void TRotorSim::Catch(const std::vector<std::uint8_t>& bytes) {
+void TRotorSim::Catch(std::span<const std::uint8_t> bytes) {
   for (const TFrame& req : reader_.Feed(bytes)) {
     if (silent_) continue;
     TFrame reply;

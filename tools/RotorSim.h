@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +29,6 @@ inline constexpr double kAccelerationUnit = 64;     // counts per second squared
 
 class TServo {
  public:
-  enum class TDrive { Off, Pwm, Position };
   TServo(double countsPerDeg, double startDeg, bool neverStalls);
 
   void Handle(const TFrame& request, TFrame& reply);
@@ -36,17 +36,11 @@ class TServo {
 
   // Where the shaft stands, in degrees past the reverse stop.
   double shaftDeg() const { return p_ / cpd_; }
-  double countsPerDeg() const { return cpd_; }
   std::int32_t counter() const;
-  TDrive drive() const { return drive_; }
-  std::int32_t target() const { return target_; }
-  bool moving() const { return v_ != 0; }
-  bool ampEnabled() const { return amp_; }
-  std::uint16_t kp() const { return kp_; }
   std::uint8_t status() const;
-  bool atReverseStop() const { return !neverStalls_ && p_ <= 0; }
 
  private:
+  enum class TDrive { Off, Pwm, Position };
   void Step(double dt);
   bool moveDone() const;
 
@@ -74,8 +68,6 @@ class TIoModule {
   // The band-pass filter relay follows PWM output 2: low puts the filter in, high takes it out.
   bool filterIn() const { return pwm2_ < 128; }
   std::uint16_t outputs() const { return outputs_; }
-  std::uint8_t pwm1() const { return pwm1_; }
-  std::uint8_t pwm2() const { return pwm2_; }
 
  private:
   std::uint16_t outputs_ = 0;
@@ -102,7 +94,6 @@ class TRotorNetwork {
   bool Handle(const TFrame& request, TFrame& reply);
   void Advance(double seconds);
 
-  int moduleCount() const { return count_; }
   // The modules, or nullptr when the network has none at that address.
   TServo* az() { return servo(kAzAddr); }
   TServo* el() { return servo(kElAddr); }
@@ -114,7 +105,6 @@ class TRotorNetwork {
   double seconds = 0;       // time the network has run
 
  private:
-  int count_;
   bool keepLog_;
   std::map<std::uint8_t, TServo> servos_;
   std::map<std::uint8_t, TIoModule> ios_;
@@ -160,7 +150,7 @@ class TRotorSim {
 
  private:
   void Serve();
-  void Catch(const std::vector<std::uint8_t>& bytes);
+  void Catch(std::span<const std::uint8_t> bytes);
   void CatchUpRealTime();
   std::uint32_t LineBaud() const;
 

@@ -2,7 +2,9 @@
 // library call's round trip, and one Run status tick of the antenna window (two trajectories, two
 // position readings, two move-done queries). Both with the simulator answering at once, which is
 // our own cost; the tick also with the simulator taking the frames' time on a 19200-baud line, as
-// the real line does. The tick must stay well inside its 150 ms interval.
+// the real line does. The tick must stay well inside its 150 ms interval; the simulation tick, with
+// its repaints, well inside its 5 ms. And the window's creation, which start-up and every window
+// test pay.
 // Run by hand: build/tests/equipment/bench_antenna
 #include <benchmark/benchmark.h>
 
@@ -36,6 +38,27 @@ void BM_RunStatusTick(benchmark::State& state) {
   state.SetLabel(state.range(0) == 0 ? "simulator answers at once" : "19200-baud line time");
 }
 
+// Creating the window, as start-up and every window test do (it starts hidden).
+void BM_CreateWindow(benchmark::State& state) {
+  for (auto _ : state) delete new TfrmAntenna();
+}
+
+// The simulation tick, every 5 ms, with the window shown and the event loop's turn after each
+// tick, so what the tick makes repaint is counted too. Motors standing still: nothing on the
+// window changes but the tick lamp. Runs last: it leaves the window in simulation.
+void BM_SimStatusTick(benchmark::State& state) {
+  if (frmAntenna->Mode() != antSim) {
+    frmAntenna->ui->swOnOff->click(antSim);
+    frmAntenna->tmrStatus->stop();
+    frmAntenna->show();
+    for (int i = 0; i < 400; ++i) frmAntenna->tmrStatusTimer();  // the motors reach their targets
+    zoki::ProcessMessages();
+  }
+  for (auto _ : state) {
+    frmAntenna->tmrStatusTimer();
+    zoki::ProcessMessages();
+  }
+}
 
 }  // namespace
 
@@ -76,6 +99,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("LibraryRoundTrip", BM_LibraryRoundTrip)->Repetitions(5)->ReportAggregatesOnly();
   benchmark::RegisterBenchmark("RunStatusTick", BM_RunStatusTick)
       ->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+  benchmark::RegisterBenchmark("CreateWindow", BM_CreateWindow)
+      ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+  benchmark::RegisterBenchmark("SimStatusTick", BM_SimStatusTick)
+      ->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

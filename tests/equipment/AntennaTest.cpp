@@ -4,6 +4,8 @@
 // line that dies). Timer handlers are called directly; the network's time is stepped by the test.
 #include <gtest/gtest.h>
 
+#include <QSerialPortInfo>
+#include <QTreeWidget>
 #include <cmath>
 
 #include "control/About/uAbout.h"
@@ -507,6 +509,27 @@ TEST_F(AntennaRun, LostLineEndsRun) {
     EXPECT_EQ(note(), TfrmAntenna::kLineLostNote);
     EXPECT_EQ(ui().ledHome->text(), "Off");
   }
+}
+
+// The property list describes the device chosen by its path, as the picker and the settings hold
+// it; a device the system does not list has no properties.
+TEST_F(AntennaWindow, DevicePropertiesOfTheChosenLine) {
+  const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+  if (ports.isEmpty()) GTEST_SKIP() << "this machine lists no serial device";
+  const QSerialPortInfo& port = ports.front();
+  auto rows = [this] {
+    QStringList out;
+    for (int i = 0; i < ui().lvProperties->topLevelItemCount(); ++i)
+      out << ui().lvProperties->topLevelItem(i)->text(0) + "=" + ui().lvProperties->topLevelItem(i)->text(1);
+    return out;
+  };
+  a().nrComm1.Device = port.systemLocation();
+  a().show();
+  EXPECT_EQ(ui().nrDeviceBox1->currentData().toString(), port.systemLocation());
+  EXPECT_TRUE(rows().contains("DOS=" + port.portName())) << rows().join(", ").toStdString();
+  a().nrComm1.Device = "/dev/zoki-no-such-line";
+  a().nrDeviceBox1Change();
+  EXPECT_EQ(rows(), QStringList());
 }
 
 // ---- Settings
