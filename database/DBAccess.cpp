@@ -370,7 +370,9 @@ void TDBQuery::Open() {
     }
   };
   try {
-    const qsizetype at = sql::LimitPosition(parsed.text);
+    // Rows that are filtered here (a detail's text the master's condition cannot be added to)
+    // cannot be counted or paged by the server.
+    const qsizetype at = localFilter ? -1 : sql::LimitPosition(parsed.text);
     if (at >= 0) {
       // Only the first row: the rest waits on the server until a view asks for it.
       head_ = parsed.text.left(at);
@@ -389,7 +391,8 @@ void TDBQuery::Open() {
       paged_ = true;
       active_ = true;
     } else {
-      // The operator's own statements that cannot take a LIMIT are read as they come.
+      // The operator's own statements that cannot take a LIMIT, or whose rows are filtered here,
+      // are read as they come.
       QSqlQuery q = run(connection_->Handle(), parsed.text, values);
       if (q.isSelect()) {
         readFields(q);

@@ -797,6 +797,12 @@ TEST_F(StoreTest, OperatorTextsThatAreNoPlainSelectStillFollowTheMaster) {
   frmDB->ExecuteHitsSQL();
   EXPECT_EQ(frmDB->quHits->RecordCount(), 1);
   EXPECT_EQ(frmDB->getHit().scan_id, scanId);
+  // A select of no table: its row is no row of the current scan.
+  frmDB->ui->moHitsSQL->setPlainText(
+      QString("SELECT %1 AS scan_id, 'stray' AS notes").arg(scanId + 1000));
+  frmDB->ExecuteHitsSQL();
+  EXPECT_TRUE(frmDB->quHits->IsEmpty());
+  EXPECT_EQ(frmDB->quHits->RecordCount(), 0);
 }
 
 // ---- The shared schema
