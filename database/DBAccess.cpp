@@ -234,12 +234,14 @@ void TDBQuery::SetMaster(TDBQuery* master, const QString& masterField,
   if (master_) master_->details_ << this;
 }
 
+bool TDBQuery::viewsHeld() const {
+  if (disabled_ == 0) return false;
+  pendingChanged_ = true;
+  return true;
+}
+
 void TDBQuery::changed() {
-  if (disabled_ > 0) {
-    pendingChanged_ = true;
-    return;
-  }
-  emit Changed();
+  if (!viewsHeld()) emit Changed();
 }
 
 void TDBQuery::currentMoved() {
@@ -279,7 +281,20 @@ void TDBQuery::requireActive() const {
   if (!active_) throw EDatabaseError(Name + ": Cannot perform this operation on a closed dataset");
 }
 
-QString TDBQuery::tableOnly() const { return TableName.section('.', -1); }
+bool TDBQuery::ofOurTable(const QString& fieldTable) const {
+  return fieldTable.isEmpty() ||
+         fieldTable.compare(TableName.section('.', -1), Qt::CaseInsensitive) == 0;
+}
+
+void TDBQuery::dropPages() {
+  pages_.clear();
+  lru_.clear();
+  cacheBytes_ = 0;
+  keyRows_.clear();
+  extent_ = 0;
+  count_ = -1;
+  fetchFailed_ = false;
+}
 
 void TDBQuery::resetResult() {
   active_ = false;
@@ -294,13 +309,7 @@ void TDBQuery::resetResult() {
   hasCurrent_ = false;
   current_ = -1;
   currentRow_.clear();
-  pages_.clear();
-  lru_.clear();
-  cacheBytes_ = 0;
-  keyRows_.clear();
-  extent_ = 0;
-  count_ = -1;
-  fetchFailed_ = false;
+  dropPages();
 }
 
 TDBQuery::TRow TDBQuery::readRow(const QSqlQuery& q) const {
@@ -355,14 +364,15 @@ void TDBQuery::Open() {
       fieldTables_ << rec.field(i).tableName();
       dateTimeField_ << isDateTimeType(rec.field(i).metaType().id());
       if (keyColumn_ < 0 && rec.fieldName(i).compare(KeyField, Qt::CaseInsensitive) == 0 &&
-          (fieldTables_.back().isEmpty() ||
-           fieldTables_.back().compare(tableOnly(), Qt::CaseInsensitive) == 0)) {
+          ofOurTable(fieldTables_.back())) {
         keyColumn_ = i;
       }
     }
   };
   try {
-    const qsizetype at = sql::LimitPosition(parsed.text);
+    // Rows that are filtered here (a detail's text the master's condition cannot be added to)
+    // cannot be counted or paged by the server.
+    const qsizetype at = localFilter ? -1 : sql::LimitPosition(parsed.text);
     if (at >= 0) {
       // Only the first row: the rest waits on the server until a view asks for it.
       head_ = parsed.text.left(at);
@@ -381,7 +391,8 @@ void TDBQuery::Open() {
       paged_ = true;
       active_ = true;
     } else {
-      // The operator's own statements that cannot take a LIMIT are read as they come.
+      // The operator's own statements that cannot take a LIMIT, or whose rows are filtered here,
+      // are read as they come.
       QSqlQuery q = run(connection_->Handle(), parsed.text, values);
       if (q.isSelect()) {
         readFields(q);
@@ -436,8 +447,7 @@ void TDBQuery::storePage(int page, QVector<TRow> rows) const {
   p.rows = std::move(rows);
   cacheBytes_ += p.bytes;
   pages_.insert(page, std::move(p));
-  lru_.removeAll(page);
-  lru_ << page;
+  touchPage(page);
   if (!paged_) return;  // a result read whole is kept whole
   while (pages_.size() > kMinCachedPages &&
          (pages_.size() > kMaxCachedPages || cacheBytes_ > kCacheBytes)) {
@@ -489,12 +499,7 @@ bool TDBQuery::fetchPage(int page) const {
 void TDBQuery::knownGrew(int before) const {
   const int now = KnownRows();
   if (now <= before) return;
-  auto* self = const_cast<TDBQuery*>(this);
-  if (disabled_ > 0) {
-    self->pendingChanged_ = true;
-    return;
-  }
-  emit self->RowsKnown(now);
+  if (!viewsHeld()) emit const_cast<TDBQuery*>(this)->RowsKnown(now);
 }
 
 const TDBQuery::TRow* TDBQuery::rowAt(int row) const {
@@ -610,10 +615,7 @@ bool TDBQuery::rowsAreOurTable() const {
 bool TDBQuery::IsEditable(int column) const {
   if (!active_ || keyColumn_ < 0 || column < 0 || column >= fields_.size()) return false;
   if (!rowsAreOurTable()) return false;
-  const auto ours = [this](const QString& table) {
-    return table.isEmpty() || table.compare(tableOnly(), Qt::CaseInsensitive) == 0;
-  };
-  return ours(fieldTables_[column]) && ours(fieldTables_[keyColumn_]);
+  return ofOurTable(fieldTables_[column]) && ofOurTable(fieldTables_[keyColumn_]);
 }
 
 int TDBQuery::FieldIndex(const QString& name) const {
@@ -696,10 +698,8 @@ TDBQuery::TRow TDBQuery::fetchRowByKey(const QVariant& key, const TRow& base) co
   TRow row = base;
   row.resize(fields_.size());
   for (int i = 0; i < fields_.size(); ++i) {
-    const bool ours = fieldTables_[i].isEmpty() ||
-                      fieldTables_[i].compare(tableOnly(), Qt::CaseInsensitive) == 0;
     const auto it = byName.find(fields_[i].toLower());
-    if (ours && it != byName.end()) row[i] = *it;
+    if (ofOurTable(fieldTables_[i]) && it != byName.end()) row[i] = *it;
   }
   return row;
 }
@@ -757,14 +757,8 @@ std::int64_t TDBQuery::Insert(const TFieldValues& values) {
   hasCurrent_ = true;
   if (paged_) {
     // Where the new row falls in the result is the server's to say: start the pages over.
-    pages_.clear();
-    lru_.clear();
-    keyRows_.clear();
-    cacheBytes_ = 0;
-    extent_ = 0;
-    count_ = -1;
+    dropPages();
     current_ = -1;
-    fetchFailed_ = false;
   } else {
     // A result read whole keeps the posted row at its end.
     const int at = count_ < 0 ? 0 : count_;
@@ -819,13 +813,7 @@ void TDBQuery::rowWritten(int index, const TRow& old, const TRow& updated, bool 
     *cached = updated;
   }
   if (isCurrent) currentRow_ = updated;
-  if (index >= 0) {
-    if (disabled_ > 0) {
-      pendingChanged_ = true;
-    } else {
-      emit RowChanged(index);
-    }
-  }
+  if (index >= 0 && !viewsHeld()) emit RowChanged(index);
   if (isCurrent && keyColumn_ >= 0 && !sameKey(old[keyColumn_], updated[keyColumn_])) {
     currentMoved();
   }

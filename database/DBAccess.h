@@ -1,6 +1,6 @@
 #pragma once
-// The store's small data layer over Qt SQL (QMYSQL): one connection, and queries that hold their
-// rows, a current row, a record number, a master/detail link and an integer tag.
+// The store's small data layer over Qt SQL (QMYSQL): one connection, and queries with a current
+// row, a record number, a master/detail link and an integer tag.
 //
 // Every value goes to the server as a bound parameter. Date-times travel as UTC text in both
 // directions: the driver hands DATETIME values over as local-time QDateTime objects, so a row
@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QPair>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -19,6 +18,8 @@
 #include <stdexcept>
 
 #include "platform/DateTime.h"
+
+class QSqlQuery;
 
 namespace zoki {
 
@@ -200,7 +201,12 @@ class TDBQuery : public QObject {
   void masterMoved();
   void currentMoved();
   void changed();
+  // While the controls are disabled: notes that the views must start over once they are
+  // enabled, and answers true (the caller then tells the views nothing).
+  bool viewsHeld() const;
   void resetResult();
+  // Drops the cached pages and what is known of the result's extent.
+  void dropPages();
   TRow readRow(const QSqlQuery& q) const;
   QString pageText(qint64 offset, int count) const;
   // Fetches a page of a paged result into the cache; false when the fetch failed.
@@ -214,7 +220,9 @@ class TDBQuery : public QObject {
   TRow fetchRowByKey(const QVariant& key, const TRow& base) const;
   void writeBack(const TRow& old, const TFieldValues& values, TRow* updated);
   void rowWritten(int index, const TRow& old, const TRow& updated, bool isCurrent);
-  QString tableOnly() const;
+  // Whether a column read from this table (its table as the server names it) is of the query's
+  // own table; a computed column names none and counts as ours.
+  bool ofOurTable(const QString& fieldTable) const;
   bool rowsAreOurTable() const;
   void requireActive() const;
 
@@ -226,7 +234,7 @@ class TDBQuery : public QObject {
   QString masterField_;
   QString detailField_;
   int disabled_ = 0;
-  bool pendingChanged_ = false;
+  mutable bool pendingChanged_ = false;
   bool pendingCurrent_ = false;
 
   // The result.

@@ -111,9 +111,9 @@ TfrmDB::TfrmDB(QWidget* parent)
   zoki::FitToTexts(ui->centralwidget);
   // The two lowest grids were designed to run under the status bar: they end above it, so their
   // last row and scroll bar stay in sight.
-  for (QWidget* grid : {static_cast<QWidget*>(ui->gridHits), static_cast<QWidget*>(ui->gridZOKIData)}) {
-    const int top = ui->sbDatabase->geometry().top();
-    if (grid->geometry().bottom() >= top) grid->resize(grid->width(), top - grid->y());
+  const int statusTop = ui->sbDatabase->geometry().top();
+  for (zoki::TDBGrid* grid : {ui->gridHits, ui->gridZOKIData}) {
+    if (grid->geometry().bottom() >= statusTop) grid->resize(grid->width(), statusTop - grid->y());
   }
 
   setFixedSize(sizeHint());
@@ -146,7 +146,8 @@ void TfrmDB::bindControls() {
 
   // Every handler runs inside the application's guard, however it is reached.
   const auto bind = [this](QPushButton* b, void (TfrmDB::*handler)()) {
-    connect(b, &QPushButton::clicked, this, [this, handler] { zoki::Guarded([&] { (this->*handler)(); }); });
+    connect(b, &QPushButton::clicked, this,
+            [this, handler] { zoki::Guarded([&] { (this->*handler)(); }); });
   };
   bind(ui->btnExecuteConstellationsSQL, &TfrmDB::btnExecuteConstellationsSQLClick);
   bind(ui->btnExecuteTargetQuerySQL, &TfrmDB::btnExecuteTargetQuerySQLClick);
@@ -211,11 +212,15 @@ void TfrmDB::tmrPingTimer() {
 
 // ---- Table texts
 
-void TfrmDB::executeTable(TDBQuery* query, QPlainTextEdit* memo) {
+void TfrmDB::takeMemoText(TDBQuery* query, const QPlainTextEdit* memo) {
   const QString memoText = zoki::MemoText(memo);
   if (zoki::sql::TrimControl(query->SQL()) != zoki::sql::TrimControl(memoText)) {
     query->setSQL(memoText);
   }
+}
+
+void TfrmDB::executeTable(TDBQuery* query, QPlainTextEdit* memo) {
+  takeMemoText(query, memo);
   // While off line the text waits for the next connect, which runs every table.
   if (!conDB.Connected()) return;
   query->Open();
@@ -273,7 +278,8 @@ void TfrmDB::keyPressEvent(QKeyEvent* e) {
   zoki::TForm::keyPressEvent(e);
 }
 
-bool TfrmDB::selectById(QPlainTextEdit* memo, const QString& text, void (TfrmDB::*execute)()) {
+bool TfrmDB::selectThroughMemo(QPlainTextEdit* memo, const QString& text,
+                               void (TfrmDB::*execute)()) {
   try {
     memo->setPlainText(text);
     (this->*execute)();
@@ -285,47 +291,41 @@ bool TfrmDB::selectById(QPlainTextEdit* memo, const QString& text, void (TfrmDB:
 
 // The ids are whole numbers written in the C locale (QString::number), never outside text.
 bool TfrmDB::ConstellationSelect(std::int32_t id) {
-  return selectById(ui->moConstellationsSQL,
-                    "SELECT * from constellations where const_id =" + QString::number(id),
-                    &TfrmDB::ExecuteConstellationsSQL);
+  return selectThroughMemo(ui->moConstellationsSQL,
+                           "SELECT * from constellations where const_id =" + QString::number(id),
+                           &TfrmDB::ExecuteConstellationsSQL);
 }
 
 bool TfrmDB::TargetSelect(std::int32_t id) {
-  return selectById(ui->moTargetsSQL, "SELECT * from targets where target_id =" + QString::number(id),
-                    &TfrmDB::ExecuteTargetsSQL);
+  return selectThroughMemo(ui->moTargetsSQL,
+                           "SELECT * from targets where target_id =" + QString::number(id),
+                           &TfrmDB::ExecuteTargetsSQL);
 }
 
 bool TfrmDB::ScanSelect(std::int32_t id) {
-  return selectById(ui->moScansSQL, "SELECT * from scans where scan_id =" + QString::number(id),
-                    &TfrmDB::ExecuteScansSQL);
+  return selectThroughMemo(ui->moScansSQL,
+                           "SELECT * from scans where scan_id =" + QString::number(id),
+                           &TfrmDB::ExecuteScansSQL);
 }
 
 bool TfrmDB::HitSelect(std::int32_t id) {
-  return selectById(ui->moHitsSQL, "SELECT * from hits WHERE hit_id=" + QString::number(id),
-                    &TfrmDB::ExecuteHitsSQL);
+  return selectThroughMemo(ui->moHitsSQL, "SELECT * from hits WHERE hit_id=" + QString::number(id),
+                           &TfrmDB::ExecuteHitsSQL);
 }
 
 bool TfrmDB::ZOKIDataSelect(std::int32_t id) {
-  return selectById(ui->moZOKIDataSQL,
-                    "SELECT * from zoki_data where hit_id =" + QString::number(id) + " LIMIT 1",
-                    &TfrmDB::ExecuteZOKIDataSQL);
+  return selectThroughMemo(ui->moZOKIDataSQL,
+                           "SELECT * from zoki_data where hit_id =" + QString::number(id) +
+                               " LIMIT 1",
+                           &TfrmDB::ExecuteZOKIDataSQL);
 }
 
 bool TfrmDB::HitRetestSelect(const QString& SelectStr) {
-  try {
-    ui->moRetestSQL->setPlainText(SelectStr);
-    ExecuteHitRetestSelectSQL();
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return selectThroughMemo(ui->moRetestSQL, SelectStr, &TfrmDB::ExecuteHitRetestSelectSQL);
 }
 
 void TfrmDB::ExecuteHitRetestSelectSQL() {
-  const QString memoText = zoki::MemoText(ui->moRetestSQL);
-  if (zoki::sql::TrimControl(quRetest->SQL()) != zoki::sql::TrimControl(memoText)) {
-    quRetest->setSQL(memoText);
-  }
+  takeMemoText(quRetest, ui->moRetestSQL);
   try {
     quRetest->Open();
   } catch (const std::exception&) {
@@ -333,8 +333,9 @@ void TfrmDB::ExecuteHitRetestSelectSQL() {
   }
 }
 
-void TfrmDB::sortTable(zoki::TDBGrid* grid, TDBQuery* query, QPlainTextEdit* memo,
-                       const char* sortText, void (TfrmDB::*execute)(), const QString& field) {
+void TfrmDB::sortTable(zoki::TDBGrid* grid, QPlainTextEdit* memo, const char* sortText,
+                       const QString& field) {
+  TDBQuery* query = grid->gridModel()->query();
   query->DisableControls();
   try {
     if (grid->Tag == 0) {
@@ -344,7 +345,7 @@ void TfrmDB::sortTable(zoki::TDBGrid* grid, TDBQuery* query, QPlainTextEdit* mem
       memo->setPlainText(sortText + field + " DESC");
       grid->Tag = 0;
     }
-    (this->*execute)();
+    executeTable(query, memo);
   } catch (...) {
     // The controls come back on a failed sort too, or the grid would stay blind to its query.
     query->EnableControls();
@@ -354,28 +355,23 @@ void TfrmDB::sortTable(zoki::TDBGrid* grid, TDBQuery* query, QPlainTextEdit* mem
 }
 
 void TfrmDB::gridTargetsTitleClick(const QString& field) {
-  sortTable(ui->gridTargets, quTargets, ui->moTargetsSQL, "SELECT * FROM targets ORDER BY ",
-            &TfrmDB::ExecuteTargetsSQL, field);
+  sortTable(ui->gridTargets, ui->moTargetsSQL, "SELECT * FROM targets ORDER BY ", field);
 }
 void TfrmDB::gridScansTitleClick(const QString& field) {
-  sortTable(ui->gridScans, quScans, ui->moScansSQL, "SELECT * FROM scans ORDER BY ",
-            &TfrmDB::ExecuteScansSQL, field);
+  sortTable(ui->gridScans, ui->moScansSQL, "SELECT * FROM scans ORDER BY ", field);
 }
 void TfrmDB::gridZOKIDataTitleClick(const QString& field) {
-  sortTable(ui->gridZOKIData, quZOKIData, ui->moZOKIDataSQL, "SELECT * FROM zoki_data ORDER BY ",
-            &TfrmDB::ExecuteZOKIDataSQL, field);
+  sortTable(ui->gridZOKIData, ui->moZOKIDataSQL, "SELECT * FROM zoki_data ORDER BY ", field);
 }
 void TfrmDB::gridBirdsTitleClick(const QString& field) {
-  sortTable(ui->gridBirds, quBirds, ui->moBirdsSQL, "SELECT * FROM birds ORDER BY ",
-            &TfrmDB::ExecuteBirdsSQL, field);
+  sortTable(ui->gridBirds, ui->moBirdsSQL, "SELECT * FROM birds ORDER BY ", field);
 }
 void TfrmDB::gridHitsTitleClick(const QString& field) {
-  sortTable(ui->gridHits, quHits, ui->moHitsSQL, "SELECT * FROM hits ORDER BY ",
-            &TfrmDB::ExecuteHitsSQL, field);
+  sortTable(ui->gridHits, ui->moHitsSQL, "SELECT * FROM hits ORDER BY ", field);
 }
 void TfrmDB::gridConstellationsXTitleClick(const QString& field) {
-  sortTable(ui->gridConstellations, quConstellations, ui->moConstellationsSQL,
-            "SELECT * FROM constellations ORDER BY ", &TfrmDB::ExecuteConstellationsSQL, field);
+  sortTable(ui->gridConstellations, ui->moConstellationsSQL,
+            "SELECT * FROM constellations ORDER BY ", field);
 }
 
 // The columns both hit operations write, each value taken through getHit (which refills the

@@ -166,12 +166,16 @@ class TfrmDB : public zoki::TForm {
   // closed (the cached record stays as it is and no panel changes); otherwise the operation's
   // name and the row's key go into the status bar.
   bool beginRefill(const zoki::TDBQuery& query, const char* operation, int panel, const char* key);
+  // The memo's text becomes the query's when the two differ beyond blanks and line breaks at
+  // their ends.
+  void takeMemoText(zoki::TDBQuery* query, const QPlainTextEdit* memo);
   void executeTable(zoki::TDBQuery* query, QPlainTextEdit* memo);
-  // Runs a select of one id through a table's memo; false when it failed.
-  bool selectById(QPlainTextEdit* memo, const QString& text, void (TfrmDB::*execute)());
-  // Sorts a table by a column: its sort text into the memo, the direction from the grid's Tag.
-  void sortTable(zoki::TDBGrid* grid, zoki::TDBQuery* query, QPlainTextEdit* memo,
-                 const char* sortText, void (TfrmDB::*execute)(), const QString& field);
+  // Puts a text into a memo as its whole text and runs it; false when that failed.
+  bool selectThroughMemo(QPlainTextEdit* memo, const QString& text, void (TfrmDB::*execute)());
+  // Sorts the grid's table by a column: the sort text into the memo, the direction from the
+  // grid's Tag, then the table runs.
+  void sortTable(zoki::TDBGrid* grid, QPlainTextEdit* memo, const char* sortText,
+                 const QString& field);
   void bindControls();
   zoki::TFieldValues hitColumnsFromCache();
   zoki::TFieldValues birdColumnsFromCache();

@@ -9,7 +9,6 @@
 #include "equipment/uMount.h"
 #include "equipment/uSDRConsole.h"
 #include "equipment/uSkyMap.h"
-#include "model/uTime.h"
 #include "platform/DateTime.h"
 #include "tests/support/StationRig.h"
 #include "ui_uDatabase.h"

@@ -115,6 +115,37 @@ TEST_F(BrowserTest, TitleClicksSortAscendingThenDescendingAndBack) {
   EXPECT_EQ(form().moConstellationsSQL->toPlainText(), before);
 }
 
+TEST_F(BrowserTest, WhileTheControlsAreOffViewsAndDetailsWaitForThemToComeBack) {
+  choose("Cet", "Tau Ceti");
+  const std::int32_t first = frmDB->setScan(newScan(1420000000));
+  frmDB->setHit(newHit(first, 1));
+  frmDB->setScan(newScan(1420020000));  // the current scan now, without hits
+  ASSERT_TRUE(frmDB->quHits->IsEmpty());
+  TDBQuery* q = frmDB->quScans;
+  QObject listener;
+  int changes = 0, moves = 0;
+  QObject::connect(q, &TDBQuery::Changed, &listener, [&] { ++changes; });
+  QObject::connect(q, &TDBQuery::CurrentChanged, &listener, [&] { ++moves; });
+
+  q->DisableControls();
+  q->DisableControls();
+  form().moScansSQL->setPlainText("SELECT * FROM scans ORDER BY start_freq ASC");
+  frmDB->ExecuteScansSQL();
+  frmDB->ExecuteScansSQL();
+  EXPECT_EQ(frmDB->getScan().scan_id, first);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(moves, 0);
+  EXPECT_TRUE(frmDB->quHits->IsEmpty());  // still the hits of the scan before
+  q->EnableControls();
+  EXPECT_EQ(changes, 0);
+  EXPECT_TRUE(frmDB->quHits->IsEmpty());
+  // The last one back: the views start over once and the details follow the new current row.
+  q->EnableControls();
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(moves, 1);
+  EXPECT_EQ(frmDB->getHit().freq, 1);
+}
+
 TEST_F(BrowserTest, ASortDiscardsTheResetTextWhileTheDetailLinkHolds) {
   choose("Cet", "Tau Ceti");
   const std::int32_t other = frmDB->setScan(newScan(1420000000));

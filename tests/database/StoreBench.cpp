@@ -68,29 +68,30 @@ double HeapMB() {
 }
 
 // One database per table size, filled once and kept for the run.
-struct SizedStore {
-  std::unique_ptr<zoki::test::ScratchDatabase> db;
-};
-std::map<int, SizedStore> g_sized;
+std::map<int, std::unique_ptr<zoki::test::ScratchDatabase>> g_sized;
 std::unique_ptr<zoki::test::ScratchDatabase> g_largeHit;
 
-// The target a connect makes current (the first target of the first constellation).
-std::int32_t CurrentTargetAfterConnect(const TConnection& login) {
+void ConnectTo(zoki::test::ScratchDatabase& db) {
   frmDB->conDB.Disconnect();
-  frmDB->setLogIn(login);
+  frmDB->setLogIn(db.login());
   frmDB->conDB.Connect();
+}
+
+// The target a connect makes current (the first target of the first constellation).
+std::int32_t CurrentTargetAfterConnect(zoki::test::ScratchDatabase& db) {
+  ConnectTo(db);
   return frmDB->getTarget().target_id;
 }
 
 zoki::test::ScratchDatabase& SizedDatabase(int scans) {
-  SizedStore& s = g_sized[scans];
-  if (!s.db) {
-    s.db = std::make_unique<zoki::test::ScratchDatabase>();
-    const std::int32_t target = CurrentTargetAfterConnect(s.db->login());
+  std::unique_ptr<zoki::test::ScratchDatabase>& db = g_sized[scans];
+  if (!db) {
+    db = std::make_unique<zoki::test::ScratchDatabase>();
+    const std::int32_t target = CurrentTargetAfterConnect(*db);
     frmDB->conDB.Disconnect();
     if (scans > 0) {
       // Closed scans of that target, as years of observing leave them.
-      s.db->admin().exec(
+      db->admin().exec(
           QStringLiteral(
               "INSERT INTO scans (target_id, grid_square, start_date_time, end_date_time, "
               "start_freq, end_freq, hits, notes) SELECT ?, 'JN58td', '2026-06-21 12:00:00', "
@@ -100,13 +101,7 @@ zoki::test::ScratchDatabase& SizedDatabase(int scans) {
           {target});
     }
   }
-  return *s.db;
-}
-
-void ConnectTo(zoki::test::ScratchDatabase& db) {
-  frmDB->conDB.Disconnect();
-  frmDB->setLogIn(db.login());
-  frmDB->conDB.Connect();
+  return *db;
 }
 
 double RowsHeld() {
@@ -155,7 +150,7 @@ void BM_ConnectWithLargeHit(benchmark::State& state) {
   std::unique_ptr<zoki::test::ScratchDatabase>& db = g_largeHit;
   if (!db) {
     db = std::make_unique<zoki::test::ScratchDatabase>();
-    const std::int32_t target = CurrentTargetAfterConnect(db->login());
+    const std::int32_t target = CurrentTargetAfterConnect(*db);
     frmDB->conDB.Disconnect();
     db->admin().exec("INSERT INTO scans (target_id, start_freq) VALUES (?, 1420000000)", {target});
     db->admin().exec("INSERT INTO hits (scan_id, freq) SELECT MAX(scan_id), 1420000000 FROM scans");
@@ -244,7 +239,7 @@ std::int32_t g_browseScan = 0;
 zoki::test::ScratchDatabase& BrowseDatabase() {
   if (!g_browse) {
     g_browse = std::make_unique<zoki::test::ScratchDatabase>();
-    const std::int32_t target = CurrentTargetAfterConnect(g_browse->login());
+    const std::int32_t target = CurrentTargetAfterConnect(*g_browse);
     frmDB->conDB.Disconnect();
     g_browse->admin().exec("INSERT INTO scans (target_id, start_freq) VALUES (?, 1420000000)",
                            {target});

@@ -2,25 +2,23 @@
 // database with the station's schema and catalogue, and the nine real windows.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QSqlQuery>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <atomic>
 #include <chrono>
 #include <ctime>
-#include <memory>
 #include <thread>
 
 #include "control/uZOKI.h"
 #include "database/uDatabase.h"
 #include "equipment/uMount.h"
 #include "platform/Ansi.h"
+#include "tests/database/StoreFixture.h"
 #include "tests/support/Database.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/PrivateServer.h"
-#include "tests/database/StoreFixture.h"
 #include "ui_uDatabase.h"
 
 using zoki::EDatabaseError;
@@ -28,9 +26,7 @@ using zoki::EMyError;
 using zoki::FromDateTime;
 using zoki::kUnassignedDate;
 using zoki::TDBQuery;
-using zoki::ToDateTime;
 using zoki::test::AdminConnection;
-using zoki::test::ScratchDatabase;
 using zoki::test::StoreTest;
 using zoki::test::Utc;
 
@@ -797,6 +793,12 @@ TEST_F(StoreTest, OperatorTextsThatAreNoPlainSelectStillFollowTheMaster) {
   frmDB->ExecuteHitsSQL();
   EXPECT_EQ(frmDB->quHits->RecordCount(), 1);
   EXPECT_EQ(frmDB->getHit().scan_id, scanId);
+  // A select of no table: its row is no row of the current scan.
+  frmDB->ui->moHitsSQL->setPlainText(
+      QString("SELECT %1 AS scan_id, 'stray' AS notes").arg(scanId + 1000));
+  frmDB->ExecuteHitsSQL();
+  EXPECT_TRUE(frmDB->quHits->IsEmpty());
+  EXPECT_EQ(frmDB->quHits->RecordCount(), 0);
 }
 
 // ---- The shared schema
