@@ -2,7 +2,6 @@
 // Targets, motors, homing and modes are in uAntenna_Motion.cpp.
 #include "equipment/uAntenna.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QSerialPortInfo>
@@ -184,7 +183,7 @@ void TfrmAntenna::ReadSettings() {
     FQuickStartElMotorPosition = reg.ReadInteger("ElMotorPosition");
     nrComm1.Port = reg.ReadInteger("Port");
     nrComm1.Rate = reg.ReadInteger("Baud");
-    left = antenna::WindowLeft(reg.ReadInteger("Left"), int(QGuiApplication::screens().size()));
+    left = LeftOnThisDesktop(reg.ReadInteger("Left"));
     top = reg.ReadInteger("Top");
     nrComm1.Device = reg.ReadString("Device");
   });

@@ -23,6 +23,5 @@ double ActualElevation(double motorDeg, double elStart) {
   return fromNearHorizon < 90 ? fromNearHorizon : 180 - fromNearHorizon;
 }
 
-int WindowLeft(int stored, int monitors) { return stored > 640 && monitors == 1 ? 200 : stored; }
 
 }  // namespace zoki::antenna

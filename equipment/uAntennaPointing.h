@@ -31,7 +31,4 @@ double ActualElevation(double motorDeg, double elStart);
 inline double AzMotorDegrees(std::int32_t counts) { return counts / double(NMCLibI04::AzPulsePerDeg); }
 inline double ElMotorDegrees(std::int32_t counts) { return counts / double(NMCLibI04::ElPulsePerDeg); }
 
-// The window's stored left edge as placed: one beyond 640 on a single monitor comes to 200.
-int WindowLeft(int stored, int monitors);
-
 }  // namespace zoki::antenna

@@ -15,6 +15,7 @@
 #include "equipment/uAntennaPointing.h"
 #include "equipment/uMount.h"
 #include "equipment/uSkyMap.h"
+#include "platform/Form.h"
 #include "platform/Gauges.h"
 #include "platform/Settings.h"
 #include "rotor/Rotor.h"
@@ -68,7 +69,11 @@ TEST(AntennaPointing, CountsAndWindowPlace) {
   struct {
     int stored, monitors, placed;
   } cases[] = {{800, 1, 200}, {800, 2, 800}, {640, 1, 640}, {641, 1, 200}, {100, 1, 100}};
-  for (const auto& c : cases) EXPECT_EQ(WindowLeft(c.stored, c.monitors), c.placed) << c.stored;
+  for (const auto& c : cases) {
+    zoki::SetMonitorCount(c.monitors);
+    EXPECT_EQ(zoki::LeftOnThisDesktop(c.stored), c.placed) << c.stored;
+  }
+  zoki::SetMonitorCount(0);
 }
 
 // ---- The window
