@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "document/DocFiles.h"
 #include "platform/Ansi.h"
+#include "platform/Files.h"
 
 namespace zoki {
 

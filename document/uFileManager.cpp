@@ -11,10 +11,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "document/DocFiles.h"
 #include "document/FileManagerControls.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/Files.h"
 #include "platform/FitTexts.h"
 #include "ui_uFileManager.h"
 

@@ -10,13 +10,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "document/DocFiles.h"
 #include "document/uFileManager.h"
 #include "document/uJPGComments.h"
 #include "model/uTime.h"
 #include "platform/Application.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Form.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"

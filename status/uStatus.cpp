@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QImage>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <atomic>
 #include <stdexcept>
@@ -19,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "status/StatusText.h"
 #include "ui_uStatus.h"
 
@@ -27,13 +27,6 @@ TfrmStatus* frmStatus = nullptr;
 using namespace zoki;
 
 namespace {
-
-// Saves `image` in `format` under `fileName`, replacing the file only once it is whole.
-void saveWhole(const QImage& image, const QString& fileName, const char* format) {
-  QSaveFile f(fileName);
-  if (!f.open(QIODevice::WriteOnly) || !image.save(&f, format) || !f.commit())
-    throw std::runtime_error("Cannot write " + fileName.toStdString());
-}
 
 // Runs `work` on a worker thread while this thread keeps handling its events (timers, paints,
 // input) in a local event loop. When the loop is ended from outside (the application quits),
@@ -195,7 +188,7 @@ void TfrmStatus::Bmp2Jpg(const QString& BmpFileName, const QString& JpgFileName)
   QImage bitmap;
   if (!bitmap.load(BmpFileName, "BMP"))
     throw std::runtime_error("Cannot read the bitmap " + BmpFileName.toStdString());
-  saveWhole(bitmap, JpgFileName, "JPG");
+  WriteImageAtomic(JpgFileName, bitmap, "JPG");
 }
 
 void TfrmStatus::PrepareStatus() {
@@ -220,8 +213,8 @@ void TfrmStatus::PrepareStatus() {
     }
   };
   if (!step("Try to create TBitmap", "Failed on TBitmap.Create", [&] {
-        saveWhole(RenderStatusBitmap(MemoLines(), ui->moStatus->width(), QFont()),
-                  path(kStatusFile), "BMP");
+        WriteImageAtomic(path(kStatusFile), RenderStatusBitmap(MemoLines(), ui->moStatus->width(), QFont()),
+                         "BMP");
       }))
     Fails = 1;
   // The wrapper reports an analyser failure itself (alert panel, fallback state).
