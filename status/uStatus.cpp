@@ -64,7 +64,6 @@ TfrmStatus::TfrmStatus(QWidget* parent)
   connect(tmrUpdate, &QTimer::timeout, this, &TfrmStatus::tmrUpdateTimer);
   connect(ui->swStatus, &QAbstractButton::clicked, this, &TfrmStatus::swStatusClick);
   connect(ui->btnTest, &QAbstractButton::clicked, this, &TfrmStatus::btnTestClick);
-  FSettings = ReadStatusSettings();
   FormCreate();
 }
 
@@ -118,6 +117,8 @@ void TfrmStatus::runCycle() {
     bool& busy;
     ~Release() { busy = false; }
   } release{FBusy};
+  // The settings as they stand now serve the whole cycle.
+  FSettings = ReadStatusSettings();
   LoadMemo();
   PrepareStatus();
   SendStatus();
@@ -194,7 +195,6 @@ void TfrmStatus::Bmp2Jpg(const QString& BmpFileName, const QString& JpgFileName)
 void TfrmStatus::PrepareStatus() {
   // The lamp tells the outcome of this cycle: it starts dark, and the preparation and the upload
   // may light it.
-  FSettings = ReadStatusSettings();
   Fails = 0;
   ui->ledFail->setActive(false);
   if (!QFileInfo(FSettings.Folder).isDir()) {
@@ -235,7 +235,6 @@ void TfrmStatus::PrepareStatus() {
 // ---- The upload
 
 void TfrmStatus::SendStatus() {
-  FSettings = ReadStatusSettings();
   showStatus("Sending Status to server");
   showStatus("Try to Connect to server");
   const TFtpLogin login{frmZOKI->FTPUserName(), frmZOKI->FTPPassword()};
