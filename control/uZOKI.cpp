@@ -219,25 +219,17 @@ void TfrmZOKI::ReadLogins() {
 }
 
 void TfrmZOKI::ReadSettings() {
-  TRegistry reg;
-  try {
-    if (reg.KeyExists(kZOKIKey) && reg.OpenKey(kZOKIKey, false)) {
-      ui->rgDatabase->setItemIndex(reg.ReadInteger("DBItemIndex"));
-      PaletteFileName = reg.ReadString("PaletteFileName");
-      if (PaletteFileName.isEmpty()) PaletteFileName = "Default.pal";
-      LastConstellationRecNo = reg.ReadInteger("LastConstRecNr");
-      LastTargetRecNo = reg.ReadInteger("LastTargetRecNr");
-      const int left = reg.ReadInteger("Left");
-      const int top = reg.ReadInteger("Top");
-      move(left, top);
-    }
-  } catch (const ERegistryException&) {
-    reg.CloseKey();
-    reg.DeleteKey(kZOKIKey);
-  }
-  reg.CloseKey();
-  if (!reg.KeyExists(kZOKIKey)) {
-    reg.CreateKey(kZOKIKey);
+  const bool read = ReadWindowKey(kZOKIKey, [this](TRegistry& reg) {
+    ui->rgDatabase->setItemIndex(reg.ReadInteger("DBItemIndex"));
+    PaletteFileName = reg.ReadString("PaletteFileName");
+    if (PaletteFileName.isEmpty()) PaletteFileName = "Default.pal";
+    LastConstellationRecNo = reg.ReadInteger("LastConstRecNr");
+    LastTargetRecNo = reg.ReadInteger("LastTargetRecNr");
+    const int left = reg.ReadInteger("Left");
+    const int top = reg.ReadInteger("Top");
+    move(left, top);
+  });
+  if (!read) {
     PaletteFileName = "Default.pal";
     ui->rgDatabase->setItemIndex(0);
     LastConstellationRecNo = 1;

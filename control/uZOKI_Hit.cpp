@@ -123,8 +123,6 @@ void TfrmZOKI::finishHitDataRecord(bool accepted) {
 }
 
 void TfrmZOKI::exitHitState() {
-  FHandOver = THandOver::None;
-  FHandOverAttempts = 0;
   if (FOperatingMode == AutoStare) {
     setFrequencyReceiver(FirstFreqOfScan);
     FirstFreqOfScan = getFrequencyReceiver();
@@ -142,7 +140,6 @@ void TfrmZOKI::exitHitState() {
     setAlert("Change to: " + FrequencyText(tuned) + " Hz");
   }
   setState(EnterScan);
-  OpenHitId = 0;
   const bool posted = postOpenScan();
   FScan.reset();
   if (posted) setReset(true);

@@ -5,7 +5,7 @@
 #include "equipment/uAntenna.h"
 #include "equipment/uMountGeometry.h"
 #include "equipment/uSkyMap.h"
-#include "document/FileManagerControls.h"
+#include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Gauges.h"
 #include "platform/Settings.h"
@@ -246,7 +246,6 @@ void TfrmMount::btnResetClick() {
   ui->nsZoneWidth->setValue(2);
   ui->nsOpFreq->setValue(kDesignFreqMHz);
   ui->nsDishDia->setValue(kDesignDishMetres);
-  ui->gElMinMax->setValue(9);
   RestoreZoneHandLook();
   nsZoneWidthChange();
 }

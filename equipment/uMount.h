@@ -5,7 +5,6 @@
 // width, and shows the antenna's current azimuth and elevation on two gauges. The antenna window,
 // the sky map, the scan control, the database window and the status report read its values.
 #include <QString>
-#include <cstdint>
 #include <memory>
 
 #include "model/uZOKICommon.h"
@@ -69,14 +68,12 @@ class TfrmMount : public zoki::TForm {
   // Half-power beam width in degrees, recomputed on every read; also updates the label. NaN when
   // the frequency and dish give no beam (a dish of zero or less).
   float getHPBW();
-  float HPBW() { return getHPBW(); }
   // Whether an azimuth lies in the forbidden zone, both edges included and measured around the
   // circle; Dif is its offset from the centre (negative below it): the side it leaves by.
   bool InZone(int TestValue, int& Dif) const;
   // Takes a target clicked on the sky map into the antenna's targets when the antenna is ready;
   // true when there was a click (also when the antenna was not ready and the click is dropped).
   bool getNewAntennaAzElAvailable();
-  bool CheckNewAntAvailable() { return getNewAntennaAzElAvailable(); }
 
   // ---- Handlers; tests call them as the controls would.
   void FormCreate();

@@ -206,10 +206,10 @@ void TfrmSkyMap::FormCreate() {
   // pictures that show it nor the receiver.
   move(600, 400);
   LoadChart();
-  const skymap::TChartScale s = Scale();
-  RAPixPerHour = s.RAPixPerHour;
-  DECPixPerDeg = s.DECPixPerDeg;
-  DECDegPerPix = s.DECDegPerPix;
+  FScale = skymap::ScaleFor(imgTemp.width(), imgTemp.height());
+  RAPixPerHour = FScale.RAPixPerHour;
+  DECPixPerDeg = FScale.DECPixPerDeg;
+  DECDegPerPix = FScale.DECDegPerPix;
   hide();
 }
 
@@ -228,16 +228,12 @@ void TfrmSkyMap::LoadChart() {
   }
 }
 
-skymap::TChartScale TfrmSkyMap::Scale() const {
-  return skymap::ScaleFor(imgSkyMap->picture().width(), imgSkyMap->picture().height());
-}
-
 // ---- Chart coordinates
 
-void TfrmSkyMap::RAToPix(float RA, int& PixX) const { PixX = skymap::RAToPix(RA, Scale()); }
-void TfrmSkyMap::DECToPix(float DEC, int& PixY) const { PixY = skymap::DECToPix(DEC, Scale()); }
+void TfrmSkyMap::RAToPix(float RA, int& PixX) const { PixX = skymap::RAToPix(RA, FScale); }
+void TfrmSkyMap::DECToPix(float DEC, int& PixY) const { PixY = skymap::DECToPix(DEC, FScale); }
 void TfrmSkyMap::PicCoorToRealCoor(int px, int py, float& RA, float& DEC) const {
-  skymap::PicCoorToRealCoor(px, py, RA, DEC, Scale());
+  skymap::PicCoorToRealCoor(px, py, RA, DEC, FScale);
 }
 
 QPoint TfrmSkyMap::AzElToPix(float az, float el) const {
@@ -321,47 +317,69 @@ void TfrmSkyMap::DrawCross(QPainter& p, int x, int y) {
 
 void TfrmSkyMap::DrawSearchArea() {
   if (!frmMount) return;
-  Refresh();
+  const float beam = frmMount->getHPBW();
+  Refresh(beam);
   DrawL4L5();
   DrawStar();
-  DrawAntenna();
-  DrawSunrise(frmMount->getElStart());
+  DrawAntenna(beam);
   QPainter p(&imgSkyMap->picture());
   p.setPen(QPen(Qt::white, 1));
-  DrawSearchOutline(p);
+  DrawStationLines(p);
   p.end();
   imgSkyMap->update();
 }
 
-void TfrmSkyMap::DrawSearchOutline(QPainter& p) {
-  const float azStart = frmMount->getAzStart(), azStop = frmMount->getAzStop();
-  const float elStart = frmMount->getElStart(), elStop = frmMount->getElStop();
-  const int top = static_cast<int>(std::trunc(elStop)), bottom = static_cast<int>(std::trunc(elStart));
+QVector<skymap::TStationLine> TfrmSkyMap::StationLines(const TStationShape& shape, float lon) const {
+  const auto [lat, elStart, elStop, azStart, azStop] = shape;
+  QVector<skymap::TStationLine> lines;
+  auto point = [&](float az, float el) {
+    float ra = 0, dec = 0;
+    AzElToRaDec(az, el, lat, lon, ra, dec);
+    lines.back().RA << ra;
+    lines.back().Y << skymap::DECToPix(dec, FScale);
+  };
+  // The horizon at the lower limit, from north round the whole circle.
+  lines.emplaceBack();
+  for (int az = 360; az >= 0; --az) point(float(az), elStart);
   // The side edges: from the upper limit down to the lower one at each edge of the zone.
+  const int top = static_cast<int>(std::trunc(elStop)), bottom = static_cast<int>(std::trunc(elStart));
   for (const float az : {azStop, azStart}) {
-    QVector<QPoint> edge{AzElToPix(az, elStop)};
-    for (int e = top; e >= bottom; --e) edge << AzElToPix(az, float(e));
-    DrawPolyline(p, edge);
+    lines.emplaceBack();
+    point(az, elStop);
+    for (int e = top; e >= bottom; --e) point(az, float(e));
   }
   // The lower and upper edges: round the azimuths outside the zone, from AzStop down through
   // north to AzStart.
   const int steps = skymap::SearchEdgeSteps(azStart, azStop);
   for (const float el : {elStart, elStop}) {
-    QVector<QPoint> edge;
-    edge.reserve(steps + 1);
-    for (int k = 0; k <= steps; ++k) edge << AzElToPix(azStop - float(k), el);
-    DrawPolyline(p, edge);
+    lines.emplaceBack();
+    for (int k = 0; k <= steps; ++k) point(azStop - float(k), el);
+  }
+  return lines;
+}
+
+void TfrmSkyMap::DrawStationLines(QPainter& p) {
+  const TStationShape shape{frmMount->Latitude(), frmMount->getElStart(), frmMount->getElStop(),
+                            frmMount->getAzStart(), frmMount->getAzStop()};
+  const float lon = frmMount->Longitude();
+  const float lst = GetLSiderealTime(lon);
+  if (FStationLines.Lines.isEmpty() || shape != FStationLines.Shape) {
+    FStationLines = {shape, lst, StationLines(shape, lon)};
+  }
+  const double since = double(lst) - double(FStationLines.Lst);
+  for (const skymap::TStationLine& line : FStationLines.Lines) {
+    DrawPolyline(p, skymap::TurnedPoints(line, since, FScale));
   }
 }
 
-void TfrmSkyMap::Refresh() {
+void TfrmSkyMap::Refresh(float beam) {
   imgSkyMap->picture() = imgTemp;
   const float lat = frmMount->Latitude(), lon = frmMount->Longitude();
   RaDecToAzEl(FStarRA, FStarDEC, lat, lon, FStarAz, FStarEl);
   if (FSearching) {
     const float a = static_cast<float>(frmMount->getAzBlack());
     const float e = static_cast<float>(frmMount->getElBlack());
-    const float half = frmMount->getHPBW() / 2;
+    const float half = beam / 2;
     // A beam of unknown width (NaN) locks neither axis, so tracking keeps sending the targets.
     const bool azLocked = skymap::AxisLocked(a, FStarAz, half, true);
     if (!azLocked && frmAntenna) frmAntenna->SetAzYellow(FStarAz);
@@ -383,7 +401,6 @@ void TfrmSkyMap::Refresh() {
   sbAnt->setPanelText(4, "Hr:  " + ReadoutNumber(AntennaHa()));
   sbStar->setPanelText(0, "RA:  " + ReadoutNumber(FStarRA));
   sbStar->setPanelText(1, "DEC: " + ReadoutNumber(FStarDEC));
-  RaDecToAzEl(FStarRA, FStarDEC, lat, lon, FStarAz, FStarEl);
   sbStar->setPanelText(2, "AZ:  " + ReadoutNumber(FStarAz));
   sbStar->setPanelText(3, "EL:  " + ReadoutNumber(FStarEl));
   sbStar->setPanelText(4, "Hr:  " + ReadoutNumber(RAToHa(FStarRA, lon)));
@@ -422,7 +439,7 @@ void TfrmSkyMap::DrawStar() {
   imgSkyMap->update();
 }
 
-void TfrmSkyMap::DrawAntenna() {
+void TfrmSkyMap::DrawAntenna(float beam) {
   if (!frmMount) return;
   const float az = static_cast<float>(frmMount->getAzBlack());
   const float el = static_cast<float>(frmMount->getElBlack());
@@ -434,23 +451,13 @@ void TfrmSkyMap::DrawAntenna() {
   DECToPix(FAntDEC, y);
   DrawCross(p, x, y);
   // The beam: the whole beam width to each side of the antenna on both axes.
-  const float b = frmMount->getHPBW();
-  if (mount::BeamKnown(b)) {
-    const int x1 = AzElToPix(az - b, el).x(), x2 = AzElToPix(az + b, el).x();
-    const int y1 = AzElToPix(az, el - b).y(), y2 = AzElToPix(az, el + b).y();
+  if (mount::BeamKnown(beam)) {
+    const int x1 = AzElToPix(az - beam, el).x(), x2 = AzElToPix(az + beam, el).x();
+    const int y1 = AzElToPix(az, el - beam).y(), y2 = AzElToPix(az, el + beam).y();
     p.setBrush(Qt::NoBrush);
-    for (const QRect& r : skymap::BeamEllipseRects(x1, x2, y1, y2, Scale().Width)) p.drawEllipse(r);
+    for (const QRect& r : skymap::BeamEllipseRects(x1, x2, y1, y2, FScale.Width)) p.drawEllipse(r);
   }
   imgSkyMap->update();
-}
-
-void TfrmSkyMap::DrawSunrise(float ElMin) {
-  QVector<QPoint> horizon;
-  horizon.reserve(361);
-  for (int az = 360; az >= 0; --az) horizon << AzElToPix(float(az), ElMin);
-  QPainter p(&imgSkyMap->picture());
-  p.setPen(QPen(Qt::white, 1));
-  DrawPolyline(p, horizon);
 }
 
 // ---- Finders
@@ -519,7 +526,7 @@ void TfrmSkyMap::imgSkyMapMouseDown(Qt::MouseButton Button, int X, int Y) {
   } else if (Button == Qt::LeftButton) {
     // The target is the clicked point also when no movement over it was reported first.
     imgSkyMapMouseMove(X, Y);
-    DrawAntenna();
+    DrawAntenna(frmMount->getHPBW());
     FNewAntAvailable = true;
   }
 }

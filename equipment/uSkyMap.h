@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
-#include <cstdint>
+#include <array>
 
 #include "equipment/uSkyMapGeometry.h"
 #include "model/uTime.h"
@@ -92,7 +92,6 @@ class TfrmSkyMap : public zoki::TForm {
   void setStarDEC(float v);
   // The star's hour angle at the station's longitude.
   float StarHa() const;
-  float getStarHa() const { return StarHa(); }
   float StarAz() const { return FStarAz; }
   float StarEl() const { return FStarEl; }
   void setStarAz(float v);
@@ -101,9 +100,6 @@ class TfrmSkyMap : public zoki::TForm {
   float AntennaRa() const;
   float AntennaDEC() const;
   float AntennaHa() const;
-  float getAntRA() const { return AntennaRa(); }
-  float getAntDEC() const { return AntennaDEC(); }
-  float getAntHa() const { return AntennaHa(); }
   bool Locked() const { return FLocked; }
   float MouseAz() const { return FMouseAz; }
   float MouseEl() const { return FMouseEl; }
@@ -125,12 +121,11 @@ class TfrmSkyMap : public zoki::TForm {
   void DECToPix(float DEC, int& PixY) const;
   void PicCoorToRealCoor(int px, int py, float& RA, float& DEC) const;
 
-  // ---- The drawing steps
-  void Refresh();
+  // ---- The drawing steps; `beam` is the mount's beam width, read once per redraw.
+  void Refresh(float beam);
   void DrawL4L5();
   void DrawStar();
-  void DrawAntenna();
-  void DrawSunrise(float ElMin);
+  void DrawAntenna(float beam);
 
   // ---- Handlers; tests call them as the controls would.
   void FormCreate();
@@ -142,14 +137,27 @@ class TfrmSkyMap : public zoki::TForm {
   void swSearchChange();
 
  private:
-  skymap::TChartScale Scale() const;
+  // The horizon at the lower limit and the search area's outline stand still at the station:
+  // their points are converted once for the latitude and limits that shape them, and each redraw
+  // turns them on by the local sidereal time that has passed since (which also carries them to
+  // another longitude).
+  using TStationShape = std::array<float, 5>;  // latitude, ElStart, ElStop, AzStart, AzStop
+  struct TStationLines {
+    TStationShape Shape{};
+    float Lst = 0;  // the local sidereal time of their right ascensions, hours
+    QVector<skymap::TStationLine> Lines;
+  };
   // The chart point of a horizontal position at the station now.
   QPoint AzElToPix(float az, float el) const;
   QPoint StarPix() const;
   void DrawPolyline(QPainter& p, const QVector<QPoint>& points);
   void DrawCross(QPainter& p, int x, int y);
-  void DrawSearchOutline(QPainter& p);
+  QVector<skymap::TStationLine> StationLines(const TStationShape& shape, float lon) const;
+  void DrawStationLines(QPainter& p);
   void LoadChart();
+
+  skymap::TChartScale FScale;
+  TStationLines FStationLines;
 };
 
 extern TfrmSkyMap* frmSkyMap;

@@ -1,6 +1,5 @@
 #include "equipment/uSkyMapGeometry.h"
 
-#include <QTimeZone>
 #include <cmath>
 #include <cstdlib>
 
@@ -85,6 +84,17 @@ bool AxisLocked(double antenna, double star, double half, bool azimuth) {
 
 TTimeSet L4Date(const QDateTime& nowUtc) { return TimeSetOf(nowUtc.addSecs(-kSixthOfYearSeconds)); }
 TTimeSet L5Date(const QDateTime& nowUtc) { return TimeSetOf(nowUtc.addSecs(kSixthOfYearSeconds)); }
+
+QVector<QPoint> TurnedPoints(const TStationLine& line, double hoursSince, const TChartScale& s) {
+  QVector<QPoint> points;
+  points.reserve(line.RA.size());
+  for (qsizetype i = 0; i < line.RA.size(); ++i) {
+    double ra = line.RA[i] + hoursSince;
+    ra -= 24 * std::floor(ra / 24);
+    points << QPoint(RAToPix(ra, s), line.Y[i]);
+  }
+  return points;
+}
 
 int SearchEdgeSteps(float azStart, float azStop) {
   const double zone = double(azStart) - double(azStop);

@@ -61,6 +61,18 @@ inline constexpr qint64 kSixthOfYearSeconds = 5259691;
 TTimeSet L4Date(const QDateTime& nowUtc);
 TTimeSet L5Date(const QDateTime& nowUtc);
 
+// A line through points that stand still at the station (the horizon, the search area's edges):
+// the right ascension of each point at one sidereal time, and its chart row. As the sky turns
+// over the station the points keep their declinations, so their rows, while their right
+// ascensions move on with the sidereal time.
+struct TStationLine {
+  QVector<float> RA;  // hours
+  QVector<int> Y;
+};
+// The line's chart points `hoursSince` hours of sidereal time after its right ascensions were
+// taken.
+QVector<QPoint> TurnedPoints(const TStationLine& line, double hoursSince, const TChartScale& s = {});
+
 // How many 1-degree steps the search area's lower and upper edges take from AzStop downward
 // (through north) to AzStart: the azimuths outside the forbidden zone. A zone of no width leaves
 // the whole circle; a zone of the whole circle leaves nothing.

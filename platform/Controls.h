@@ -2,6 +2,7 @@
 // The small custom controls of the station's windows. Each is a plain QWidget that paints itself;
 // the windows' .ui files place them by class name.
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QColor>
 #include <QGroupBox>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+#include <limits>
 
 class QButtonGroup;
 class QRadioButton;
@@ -135,6 +137,45 @@ class TNumSpin : public QSpinBox {
   void applyRange();
   int min_ = 0, max_ = 100;
   bool enforceMin_ = true, enforceMax_ = true;
+};
+
+// A numeric spin over a double; every value set into it, by the program or the operator, is
+// clamped to its limits.
+class TFloatSpin : public QAbstractSpinBox {
+  Q_OBJECT
+  Q_PROPERTY(double value READ value WRITE setValue)
+  Q_PROPERTY(double increment READ increment WRITE setIncrement)
+  Q_PROPERTY(QString displayMask READ displayMask WRITE setDisplayMask)
+ public:
+  explicit TFloatSpin(QWidget* parent = nullptr);
+  double value() const { return value_; }
+  void setValue(double v);
+  double minValue() const { return min_; }
+  double maxValue() const { return max_; }
+  void setRange(double lo, double hi);
+  double increment() const { return increment_; }
+  void setIncrement(double step) { increment_ = step; }
+  QString displayMask() const { return mask_; }
+  void setDisplayMask(const QString& m);
+
+  void stepBy(int steps) override;
+  QValidator::State validate(QString& input, int& pos) const override;
+  void fixup(QString& input) const override;
+
+ signals:
+  void valueChanged(double v);
+
+ protected:
+  StepEnabled stepEnabled() const override;
+
+ private:
+  void commitText();
+  void refresh();
+  double value_ = 0;
+  double min_ = -std::numeric_limits<double>::infinity();
+  double max_ = std::numeric_limits<double>::infinity();
+  double increment_ = 1;
+  QString mask_ = QStringLiteral("#0.0#");
 };
 
 // A captioned group of radio buttons with an item index; itemClicked() fires only on the

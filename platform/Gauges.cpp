@@ -160,7 +160,6 @@ TGaugeHand* TGauge::handNear(const QPointF& p) const {
   TGaugeHand* best = nullptr;
   double bestDistance = 0;
   for (TGaugeHand* h : hands_) {
-    if (!h->draggable()) continue;
     double d = 0;
     if (kind_ == Angular) {
       const QPointF v = p - centre();

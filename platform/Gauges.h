@@ -33,8 +33,6 @@ class TGaugeHand : public QObject {
   double tailWidth() const { return tailWidth_; }
   double tailIndent() const { return tailIndent_; }
   void setTail(double length, double width, double indent);
-  bool draggable() const { return draggable_; }
-  void setDraggable(bool on) { draggable_ = on; }
 
  signals:
   void valueChanged(double value);
@@ -46,7 +44,6 @@ class TGaugeHand : public QObject {
   double length_ = 0.8;
   double tipWidth_ = 3;
   double tailLength_ = 1, tailWidth_ = 0.01, tailIndent_ = 1;
-  bool draggable_ = true;
 };
 
 class TGauge : public QWidget {
@@ -78,7 +75,6 @@ class TGauge : public QWidget {
   void setMainHandVisible(bool on);
 
   TGaugeHand* addHand(const QColor& color);
-  const QVector<TGaugeHand*>& hands() const { return hands_; }
 
   // Where on the widget a value lies (the end of a hand of full length), and the value at a
   // point: what a drag to that point sets.

@@ -82,13 +82,18 @@ zoki_logins_file() {
   printf '%s/logins.ini\n' "$dir"
 }
 
+# The station's data folder, as the program finds it.
+zoki_data_dir() {
+  printf '%s\n' "${ZOKI_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/ZOKI}"
+}
+
 # zoki_start_station_mariadb: the local run's private MariaDB. Its data folder persists under the
 # XDG data home; the first start creates it and loads the schema and catalogue into the station's
 # database "zokiac7_zoki" and into "Test" (the "Test" database choice). When the logins file holds
 # no LocalHost login, one is made for this server and written into it (mode 0600). Sets
 # ZOKI_STATION_MARIADB_PID when this call started the server (empty when it was running already).
 zoki_start_station_mariadb() {
-  local dir="${ZOKI_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/ZOKI}/mariadb"
+  local dir; dir="$(zoki_data_dir)/mariadb"
   local sock="$dir/mysql.sock"
   local admin; admin=$(id -un)
   local user_opt=()
@@ -175,7 +180,7 @@ zoki_settings_file() {
 # zoki_status_settings: prints the status report's settings as shell assignments (STATUS_DIR,
 # STATUS_HOST, STATUS_PORT, STATUS_REMOTE), with the program's defaults for what is missing.
 zoki_status_settings() {
-  local data="${ZOKI_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/ZOKI}"
+  local data; data=$(zoki_data_dir)
   /usr/bin/python3 - "$(zoki_settings_file)" "$data" <<'PY'
 import configparser, shlex, sys
 path, data = sys.argv[1], sys.argv[2]
@@ -207,7 +212,7 @@ PY
 # that file, so it never appears on a command line. It starts only while the report's host is
 # this machine. Sets ZOKI_STATION_FTP_PID, and STATUS_DIR to the status folder.
 zoki_start_station_ftp() {
-  local data="${ZOKI_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/ZOKI}"
+  local data; data=$(zoki_data_dir)
   local dir="$data/ftp"
   local settings; settings=$(zoki_settings_file)
   local logins; logins=$(zoki_logins_file)

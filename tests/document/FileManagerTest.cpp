@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 
 #include "DocTestSupport.h"
-#include "document/FileManagerControls.h"
 #include "document/uFileManager.h"
 #include "platform/Ansi.h"
 #include "platform/Controls.h"

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "control/ZOKIApp.h"
-#include "document/FileManagerControls.h"
 #include "equipment/uAntenna.h"
 #include "equipment/uMount.h"
 #include "equipment/uMountGeometry.h"

@@ -484,6 +484,55 @@ TEST_F(SkyMapWindow, SnapshotIsTheChartWithEverythingAtItsPixels) {
   EXPECT_GT(bright, 0);
 }
 
+TEST_F(SkyMapWindow, HorizonAndSearchAreaTurnWithTheSkyAndFollowSiteAndLimits) {
+  // A line's point at the column of the fresh conversion or beside it: a line turned on by the
+  // sidereal time may round to the neighbouring column.
+  auto onLine = [&](float az, float el) {
+    const QPoint p = pixOfAzEl(az, el);
+    for (int dx : {0, -1, 1}) {
+      if (canvas().pixel(p + QPoint(dx, 0)) == kWhite) return true;
+    }
+    return false;
+  };
+  frmSkyMap->setSearching(false);
+  frmMount->ui->nsElStart->setValue(10);
+  frmMount->ui->nsElStop->setValue(60);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    float elStart, elStop, azStart, azStop;
+  } steps[] = {
+      {"as set", [] {}, 10, 60, 185, 175},
+      {"two hours later", [this] { clock.now = clock.now.addSecs(2 * 3600); }, 10, 60, 185, 175},
+      {"ten days later", [this] { clock.now = clock.now.addDays(10); }, 10, 60, 185, 175},
+      {"other limits",
+       [] {
+         frmMount->ui->nsElStart->setValue(20);
+         frmMount->ui->nsElStop->setValue(44);
+       },
+       20, 44, 185, 175},
+      {"another zone",
+       [] {
+         frmMount->ndlZone->setValue(120);
+         frmMount->ui->nsZoneWidth->setValue(20);
+       },
+       20, 44, 130, 110},
+      {"another site", [] { frmMount->setLatitude(-33.9f); }, 20, 44, 130, 110},
+      {"another longitude", [] { frmMount->setLongitude(151.2f); }, 20, 44, 130, 110},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    frmSkyMap->DrawSearchArea();
+    const float outside = s.azStop - 90;  // an azimuth well outside the zone
+    EXPECT_TRUE(onLine(outside, s.elStart)) << "horizon";
+    EXPECT_TRUE(onLine(s.azStop, (s.elStart + s.elStop) / 2)) << "lower side edge";
+    EXPECT_TRUE(onLine(s.azStart, (s.elStart + s.elStop) / 2)) << "upper side edge";
+    EXPECT_TRUE(onLine(outside, s.elStop)) << "upper edge";
+    EXPECT_FALSE(onLine((s.azStart + s.azStop) / 2, s.elStop)) << "across the zone";
+  }
+}
+
 TEST_F(SkyMapWindow, SnapshotRaisesWhenTheFileCannotBeWritten) {
   EXPECT_THROW(frmSkyMap->SnapShot("/nonexistent-folder/skymap.bmp"), std::runtime_error);
 }
