@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "document/DocFiles.h"
 #include "platform/Ansi.h"
+#include "platform/Files.h"
 
 namespace zoki {
 
@@ -58,9 +58,14 @@ class TXMLTree {
     for (auto* n : gone) cache.erase(n);
   }
 
-  // Raises the document's change notification. Its handler may discard this tree (a reload), so
-  // callers touch neither the tree nor its nodes afterwards.
-  void Changed() { owner->nodeChanged(); }
+  // Raises the document's change notification; then, when the change dropped characters a
+  // document cannot carry, names the value that lost them. Its handler may discard this tree (a
+  // reload), so callers touch neither the tree nor its nodes afterwards.
+  void Changed(bool dropped = false, const QString& where = QString()) {
+    TXMLDocument* document = owner;
+    document->nodeChanged();
+    if (dropped) emit document->CharactersDropped(where);
+  }
 
   TXMLDocument* owner;
   std::unique_ptr<pugi::xml_document> doc;
@@ -241,9 +246,7 @@ void TXMLNode::SetAttribute(const QString& name, const QVariant& value) {
   pugi::xml_attribute a = el.attribute(key.constData());
   if (!a) a = el.append_attribute(key.constData());
   a.set_value(text.constData());
-  TXMLDocument* doc = t->owner;
-  t->Changed();
-  if (dropped) emit doc->CharactersDropped(name);
+  t->Changed(dropped, name);
 }
 
 TXMLNodeList TXMLNode::ChildNodes() {
@@ -278,9 +281,7 @@ void TXMLNode::SetText(const QString& value) {
   bool changed = false, dropped = false;
   const QString name = NodeName();
   textNodeOf(elementNode(), &changed).set_value(xmlCharsOnly(value, &dropped).toUtf8().constData());
-  TXMLDocument* doc = t->owner;
-  t->Changed();
-  if (dropped) emit doc->CharactersDropped(name);
+  t->Changed(dropped, name);
 }
 
 void TXMLNode::RegisterChildNode(const char* name, TXMLNodeFactory factory) {
@@ -361,9 +362,7 @@ void TXMLNode::SetTextElement(const char* name, const QString& value) {
   if (!child) child = el.append_child(name);
   bool changed = false, dropped = false;
   textNodeOf(child, &changed).set_value(xmlCharsOnly(value, &dropped).toUtf8().constData());
-  TXMLDocument* doc = t->owner;
-  t->Changed();
-  if (dropped) emit doc->CharactersDropped(QString::fromUtf8(name));
+  t->Changed(dropped, QString::fromUtf8(name));
 }
 
 // ---------------------------------------------------------------------------------------------

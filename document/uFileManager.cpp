@@ -11,10 +11,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "document/DocFiles.h"
 #include "document/FileManagerControls.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/Files.h"
 #include "platform/FitTexts.h"
 #include "ui_uFileManager.h"
 
@@ -279,12 +279,9 @@ void TfrmFileManager::SetFields(const TFileManagerFields& f) {
   for (QWidget* w : {static_cast<QWidget*>(ui->nsShapeGain), static_cast<QWidget*>(ui->nsHPBW),
                      static_cast<QWidget*>(ui->lblShapeGain), static_cast<QWidget*>(ui->lblHPBW)})
     w->setHidden(!f.OtherShown);
-  FShownFiles[0] = f.edZMLFileName;
-  FShownFiles[1] = f.edJPGFileName;
-  FShownFiles[2] = f.edWAVFileName;
-  ui->edZMLFileName->setText(shortName(f.edZMLFileName));
-  ui->edJPGFileName->setText(shortName(f.edJPGFileName));
-  ui->edWAVFileName->setText(shortName(f.edWAVFileName));
+  showFileName(0, f.edZMLFileName);
+  showFileName(1, f.edJPGFileName);
+  showFileName(2, f.edWAVFileName);
 }
 
 QString TfrmFileManager::shortName(const QString& path) const {

@@ -11,7 +11,6 @@
 // with less than it had.
 #include <QBuffer>
 #include <QByteArray>
-#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -33,12 +32,6 @@ class QPushButton;
 namespace zoki {
 class TLed;
 }
-
-namespace zoki {
-// The two looks of a file group: busy (or without a document) and ready for use.
-QColor GroupBusyColour();
-QColor GroupReadyColour();
-}  // namespace zoki
 
 class TfrmFileManager : public zoki::TForm {
   Q_OBJECT
@@ -238,7 +231,7 @@ class TfrmFileManager : public zoki::TForm {
   void showFileName(int which, const QString& path);
   void setGroupReady(QGroupBox* group, bool ready);
   static void setMenuEnabled(QMenu* menu, bool on);
-  // The document taken from a WAV chunk or a JPG comment, shown unformatted, bound and filled.
+  // The document taken from a WAV chunk or a JPG comment, shown, bound and filled.
   void showTakenDocument();
   // A WAV or JPG file opened for tagging (its LED on, its two saves enabled), or not.
   static void setCarrierOpen(zoki::TLed* led, QPushButton* save, QPushButton* saveAs, bool open);

@@ -10,13 +10,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "document/DocFiles.h"
 #include "document/uFileManager.h"
 #include "document/uJPGComments.h"
 #include "model/uTime.h"
 #include "platform/Application.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Form.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
@@ -24,13 +24,12 @@
 
 using namespace zoki;
 
-namespace zoki {
-// The scroll-bar grey and the light blue of an active caption's gradient.
+namespace {
+
+// The two looks of a file group: busy (or without a document), the scroll-bar grey, and ready
+// for use, the light blue of an active caption's gradient.
 QColor GroupBusyColour() { return QColor(0xC8, 0xC8, 0xC8); }
 QColor GroupReadyColour() { return QColor(0xB9, 0xD1, 0xEA); }
-}  // namespace zoki
-
-namespace {
 
 const QString kSettingsKey = QStringLiteral("\\SOFTWARE\\ZOKI Net\\File Manager");
 const TFourCC kZmlChunk("ZML ");
@@ -140,10 +139,6 @@ void TfrmFileManager::connectFileControls() {
 
   // The hint state stands beside the tabs.
   ui->pcFileManager->setCornerWidget(ui->LblHints, Qt::TopRightCorner);
-  ui->sbFileManager->setPanels({50, 150, 50, 250, 50, 150});
-  ui->sbFileManager->setPanelText(0, QStringLiteral("Stat:"));
-  ui->sbFileManager->setPanelText(2, QStringLiteral("Hint:"));
-  ui->sbFileManager->setPanelText(4, QStringLiteral("Event"));
   ui->imgBlockDiagram->setPixmap(QPixmap(QStringLiteral(":/pictures/BlockDiagram.svg")));
   showFileName(0, QStringLiteral("{XML file Name - auto set}"));
   showFileName(1, QStringLiteral("{JPG file Name - auto set}"));
@@ -378,9 +373,8 @@ int TfrmFileManager::askTakeDocument(const QString& shortFileName) {
 }
 
 void TfrmFileManager::showTakenDocument() {
-  // The document's own text, line by line; the formatted view returns with the next change.
-  ui->moZML->clear();
-  ui->moZML->setPlainText(docZML->XML().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  // The document's own text is already one element a line: the formatted view shows just that.
+  showFormatted();
   Bind();
   Fill();
 }

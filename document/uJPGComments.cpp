@@ -1,7 +1,7 @@
 #include "document/uJPGComments.h"
 
-#include "document/DocFiles.h"
 #include "platform/Ansi.h"
+#include "platform/Files.h"
 
 namespace zoki {
 namespace {

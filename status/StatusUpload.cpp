@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QImage>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <atomic>
 #include <stdexcept>
@@ -19,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "status/StatusText.h"
 #include "ui_uStatus.h"
 
@@ -27,13 +27,6 @@ TfrmStatus* frmStatus = nullptr;
 using namespace zoki;
 
 namespace {
-
-// Saves `image` in `format` under `fileName`, replacing the file only once it is whole.
-void saveWhole(const QImage& image, const QString& fileName, const char* format) {
-  QSaveFile f(fileName);
-  if (!f.open(QIODevice::WriteOnly) || !image.save(&f, format) || !f.commit())
-    throw std::runtime_error("Cannot write " + fileName.toStdString());
-}
 
 // Runs `work` on a worker thread while this thread keeps handling its events (timers, paints,
 // input) in a local event loop. When the loop is ended from outside (the application quits),
@@ -71,7 +64,6 @@ TfrmStatus::TfrmStatus(QWidget* parent)
   connect(tmrUpdate, &QTimer::timeout, this, &TfrmStatus::tmrUpdateTimer);
   connect(ui->swStatus, &QAbstractButton::clicked, this, &TfrmStatus::swStatusClick);
   connect(ui->btnTest, &QAbstractButton::clicked, this, &TfrmStatus::btnTestClick);
-  FSettings = ReadStatusSettings();
   FormCreate();
 }
 
@@ -125,6 +117,8 @@ void TfrmStatus::runCycle() {
     bool& busy;
     ~Release() { busy = false; }
   } release{FBusy};
+  // The settings as they stand now serve the whole cycle.
+  FSettings = ReadStatusSettings();
   LoadMemo();
   PrepareStatus();
   SendStatus();
@@ -195,13 +189,12 @@ void TfrmStatus::Bmp2Jpg(const QString& BmpFileName, const QString& JpgFileName)
   QImage bitmap;
   if (!bitmap.load(BmpFileName, "BMP"))
     throw std::runtime_error("Cannot read the bitmap " + BmpFileName.toStdString());
-  saveWhole(bitmap, JpgFileName, "JPG");
+  WriteImageAtomic(JpgFileName, bitmap, "JPG");
 }
 
 void TfrmStatus::PrepareStatus() {
   // The lamp tells the outcome of this cycle: it starts dark, and the preparation and the upload
   // may light it.
-  FSettings = ReadStatusSettings();
   Fails = 0;
   ui->ledFail->setActive(false);
   if (!QFileInfo(FSettings.Folder).isDir()) {
@@ -220,8 +213,8 @@ void TfrmStatus::PrepareStatus() {
     }
   };
   if (!step("Try to create TBitmap", "Failed on TBitmap.Create", [&] {
-        saveWhole(RenderStatusBitmap(MemoLines(), ui->moStatus->width(), QFont()),
-                  path(kStatusFile), "BMP");
+        WriteImageAtomic(path(kStatusFile), RenderStatusBitmap(MemoLines(), ui->moStatus->width(), QFont()),
+                         "BMP");
       }))
     Fails = 1;
   // The wrapper reports an analyser failure itself (alert panel, fallback state).
@@ -242,7 +235,6 @@ void TfrmStatus::PrepareStatus() {
 // ---- The upload
 
 void TfrmStatus::SendStatus() {
-  FSettings = ReadStatusSettings();
   showStatus("Sending Status to server");
   showStatus("Try to Connect to server");
   const TFtpLogin login{frmZOKI->FTPUserName(), frmZOKI->FTPPassword()};

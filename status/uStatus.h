@@ -51,8 +51,6 @@ class TfrmStatus : public zoki::TForm {
 
   // The memo's lines as they stand.
   QStringList MemoLines() const;
-  // The status folder of the current cycle, ending in '/'.
-  QString StatusFolder() const { return FSettings.Folder; }
   // True while a cycle runs (its upload lets other events run meanwhile).
   bool Busy() const { return FBusy; }
 
@@ -62,6 +60,7 @@ class TfrmStatus : public zoki::TForm {
   void showStatus(const QString& text);
   QString path(const char* file) const { return FSettings.Folder + file; }
 
+  // The status folder and FTP server of the current cycle, read as it starts.
   zoki::TStatusSettings FSettings;
   bool FBusy = false;
   // Connect, login and folder failures in a row: only the first of a streak opens a box.

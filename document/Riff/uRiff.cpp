@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "document/DocFiles.h"
+#include "platform/Files.h"
 
 namespace zoki {
 namespace {

@@ -4,9 +4,8 @@
 
 #include <QFile>
 #include <QProcess>
-#include <csignal>
 
-#include "document/DocFiles.h"
+#include "platform/Files.h"
 
 namespace zoki::test {
 
@@ -26,16 +25,6 @@ QByteArray Bytes(std::initializer_list<int> values) {
   for (const int v : values) out.append(char(v));
   return out;
 }
-
-FileSizeLimit::FileSizeLimit(rlim_t bytes) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  getrlimit(RLIMIT_FSIZE, &saved_);
-  rlimit limit = saved_;
-  limit.rlim_cur = bytes;
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-FileSizeLimit::~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
 
 bool WellFormed(const QByteArray& bytes, QString* why) {
   QTemporaryDir dir;

@@ -5,9 +5,9 @@
 #include <QLocale>
 #include <QString>
 #include <QTemporaryDir>
-#include <sys/resource.h>
 
 #include "document/XMLDoc.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/Fixtures.h"  // readable failure output for texts
 
 namespace zoki::test {
@@ -26,17 +26,6 @@ class LocaleScope {
 
  private:
   QLocale saved_;
-};
-
-// Files written in this scope may not grow past `bytes`: a larger write fails (EFBIG) as it
-// would on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes);
-  ~FileSizeLimit();
-
- private:
-  rlimit saved_{};
 };
 
 // Counts the emissions of one signal.

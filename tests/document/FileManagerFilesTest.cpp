@@ -20,13 +20,13 @@
 #include <QTabWidget>
 
 #include "DocTestSupport.h"
-#include "document/DocFiles.h"
 #include "document/Riff/uRiff.h"
 #include "document/uFileManager.h"
 #include "document/uJPGComments.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/DateTime.h"
+#include "platform/Files.h"
 #include "platform/Form.h"
 #include "platform/Settings.h"
 #include "tests/support/Fixtures.h"

@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 
 #include "DocTestSupport.h"
-#include "document/DocFiles.h"
 #include "document/ZOKI_ZML.h"
 #include "document/uJPGComments.h"
 #include "platform/Ansi.h"
+#include "platform/Files.h"
 
 namespace zoki::test {
 namespace {

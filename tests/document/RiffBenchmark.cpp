@@ -20,11 +20,11 @@
 #include <fstream>
 #include <string>
 
-#include "document/DocFiles.h"
-#include "document/uFileManager.h"
-#include "platform/Application.h"
 #include "document/Riff/uRiff.h"
 #include "document/XMLDoc.h"
+#include "document/uFileManager.h"
+#include "platform/Application.h"
+#include "platform/Files.h"
 
 namespace {
 

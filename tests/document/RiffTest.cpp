@@ -9,9 +9,9 @@
 #include <QtEndian>
 
 #include "DocTestSupport.h"
-#include "document/DocFiles.h"
 #include "document/Riff/uRiff.h"
 #include "document/ZOKI_ZML.h"
+#include "platform/Files.h"
 
 namespace zoki::test {
 namespace {

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 
 #include "DocTestSupport.h"
-#include "document/DocFiles.h"
 #include "document/ZOKI_ZML.h"
 #include "platform/Ansi.h"
+#include "platform/Files.h"
 
 namespace zoki::test {
 namespace {

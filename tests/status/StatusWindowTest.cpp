@@ -27,6 +27,7 @@
 #include "status/StatusText.h"
 #include "status/StatusUpload.h"
 #include "status/uStatus.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/StationRig.h"
 #include "ui_uFileManager.h"
@@ -492,6 +493,33 @@ TEST(StatusUpload, WithoutALoginNothingIsTried) {
     EXPECT_TRUE(QString(e.what()).startsWith("No FTP login for the status server")) << e.what();
   }
   EXPECT_TRUE(ftp.journal().isEmpty()) << "no anonymous login";
+}
+
+TEST(StatusPictures, APictureThatCannotBeWrittenWholeLeavesTheLastOneAndFails) {
+  // The disk fills up while the sky map's picture is converted: last cycle's picture must stay as
+  // it was (it goes up again), never a cut one in its place.
+  QTemporaryDir dir;
+  const QString bmp = dir.filePath("skymap.bmp");
+  const QString jpg = dir.filePath("skymap.jpg");
+  QImage img(64, 64, QImage::Format_RGB32);
+  auto* rng = QRandomGenerator::global();
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, rng->generate() | 0xFF000000u);
+  ASSERT_TRUE(img.save(bmp, "BMP"));
+  const QByteArray last("last cycle's picture");
+  {
+    QFile f(jpg);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(last);
+  }
+  {
+    FileSizeLimit limit(1024);
+    EXPECT_ANY_THROW(TfrmStatus::Bmp2Jpg(bmp, jpg));
+  }
+  const QByteArray now = readFile(jpg);
+  EXPECT_TRUE(now == last) << "a picture of " << now.size() << " bytes took its place";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"skymap.bmp", "skymap.jpg"}))
+      << "nothing left beside the picture";
 }
 
 class StatusSettingsTest : public StationTest {};

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <exception>
 
-#include "document/DocFiles.h"
 #include "document/uJPGComments.h"
 #include "platform/Ansi.h"
+#include "platform/Files.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
 #pragma once
-// File access shared by the document, RIFF and JPEG units: whole-file reads, and writes that
-// replace a file atomically (written beside it, then renamed), so a failed save leaves the
-// original file as it was.
+// File access for every window that keeps files: whole-file reads, and writes that replace a
+// file atomically (written beside it, then renamed), so a failed save leaves the original file as
+// it was.
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
 #include <stdexcept>
+
+class QImage;
 
 namespace zoki {
 
@@ -47,5 +49,8 @@ class TAtomicFile {
 };
 
 void WriteFileAtomic(const QString& path, const QByteArray& bytes);
+// The picture encoded in `format` ("BMP", "JPG", ...), then written as WriteFileAtomic does; a
+// picture the encoder refuses raises EFCreateError too.
+void WriteImageAtomic(const QString& path, const QImage& image, const char* format);
 
 }  // namespace zoki

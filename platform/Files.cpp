@@ -1,7 +1,9 @@
-#include "document/DocFiles.h"
+#include "platform/Files.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <unistd.h>
 
 namespace zoki {
@@ -61,6 +63,15 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
   TAtomicFile file(path);
   if (!file.Write(bytes.constData(), bytes.size())) RaiseCreateError(path, QStringLiteral("Write failed."));
   file.Commit();
+}
+
+void WriteImageAtomic(const QString& path, const QImage& image, const char* format) {
+  // Encoded whole before the file is begun; the pictures are small.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, format)) RaiseCreateError(path, QStringLiteral("The picture could not be encoded."));
+  WriteFileAtomic(path, bytes);
 }
 
 }  // namespace zoki
