@@ -4,12 +4,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QImageWriter>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -21,6 +19,7 @@
 #include "equipment/uStarChart.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 TfrmSkyMap* frmSkyMap = nullptr;
@@ -534,13 +533,5 @@ void TfrmSkyMap::imgSkyMapMouseDown(Qt::MouseButton Button, int X, int Y) {
 // ---- Snapshot
 
 void TfrmSkyMap::SnapShot(const QString& fileName) {
-  const QImage picture = imgSkyMap->picture().convertToFormat(QImage::Format_RGB888);
-  QSaveFile file(fileName);
-  bool ok = file.open(QIODevice::WriteOnly);
-  if (ok) {
-    QImageWriter writer(&file, "BMP");
-    ok = writer.write(picture);
-  }
-  ok = ok && file.commit();
-  if (!ok) throw std::runtime_error("Cannot write " + fileName.toStdString());
+  WriteImageAtomic(fileName, imgSkyMap->picture().convertToFormat(QImage::Format_RGB888), "BMP");
 }

@@ -139,7 +139,8 @@ QImage waterfall(int width, int height, int markColumn, std::uint32_t seed) {
 
 bool saveImage(const QImage& img, const QString& path) {
   QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
+  // Unbuffered: a write that fails is seen here, not lost in a flush at commit.
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
   if (!img.save(&f, "JPG", 80)) {
     f.cancelWriting();
     return false;
@@ -149,7 +150,8 @@ bool saveImage(const QImage& img, const QString& path) {
 
 bool saveBytes(const QByteArray& bytes, const QString& path) {
   QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
+  // Unbuffered: a write that fails is seen here, not lost in a flush at commit.
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
   f.write(bytes);
   return f.commit();
 }

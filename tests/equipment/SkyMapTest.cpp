@@ -18,6 +18,7 @@
 #include "model/uTime.h"
 #include "platform/Controls.h"
 #include "platform/Paths.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TextFit.h"
 #include "ui_uMount.h"
@@ -535,6 +536,23 @@ TEST_F(SkyMapWindow, HorizonAndSearchAreaTurnWithTheSkyAndFollowSiteAndLimits) {
 
 TEST_F(SkyMapWindow, SnapshotRaisesWhenTheFileCannotBeWritten) {
   EXPECT_THROW(frmSkyMap->SnapShot("/nonexistent-folder/skymap.bmp"), std::runtime_error);
+}
+
+TEST_F(SkyMapWindow, ASnapshotThatCannotBeWrittenWholeLeavesTheLastOne) {
+  QTemporaryDir dir;
+  const QString file = dir.path() + "/skymap.bmp";
+  frmSkyMap->SnapShot(file);
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray before = f.readAll();
+  f.close();
+  {
+    // As on a disk that fills up just before the last bytes of the picture.
+    zoki::test::FileSizeLimit limit(rlim_t(before.size() - 10));
+    EXPECT_THROW(frmSkyMap->SnapShot(file), std::runtime_error);
+  }
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
 }
 
 class SkyMapWithoutData : public WindowsTest {
