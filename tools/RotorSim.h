@@ -138,8 +138,18 @@ class TRotorSim {
   // Faults of the following replies.
   void DropReplies(int n) { drop_ = n; }
   void CorruptReplies(int n) { corrupt_ = n; }
+  // The next n replies leave `ms` milliseconds late, after the library has given up on them.
+  void DelayReplies(int n, int ms) {
+    lateMs_ = ms;
+    late_ = n;
+  }
   // Every module keeps silent (and does nothing) while on.
   void SetSilent(bool on) { silent_ = on; }
+  // The module at `addr` keeps silent (and does nothing) while on; the others answer.
+  void SetModuleSilent(std::uint8_t addr, bool on);
+  // Requests a silent module or network left unanswered, and replies written to the line.
+  int unanswered() const { return unanswered_; }
+  int repliesSent() const { return sent_; }
 
   // Runs f on the network under the lock.
   template <class F>
@@ -166,8 +176,10 @@ class TRotorSim {
   std::atomic<bool> pacing_{true};
   double scale_ = 1;
   std::int64_t lastNs_ = 0;
-  std::atomic<int> drop_{0}, corrupt_{0};
+  std::atomic<int> drop_{0}, corrupt_{0}, late_{0}, lateMs_{0};
   std::atomic<bool> silent_{false};
+  std::atomic<std::uint32_t> silentModules_{0};  // bit n: address n keeps silent
+  std::atomic<int> unanswered_{0}, sent_{0};
 };
 
 }  // namespace zoki::rotorsim
