@@ -370,6 +370,10 @@ void TRotorSim::Serve() {
 
 void TRotorSim::Catch(std::span<const std::uint8_t> bytes) {
   for (const TFrame& req : reader_.Feed(bytes)) {
+    if (req.address == silenceAddr_ && silenceAfter_-- <= 0) {
+      SetModuleSilent(req.address, true);
+      silenceAddr_ = -1;
+    }
     if (silent_ || (req.address < 32 && (silentModules_ & (1u << req.address)))) {
       ++unanswered_;
       continue;

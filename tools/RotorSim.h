@@ -147,6 +147,11 @@ class TRotorSim {
   void SetSilent(bool on) { silent_ = on; }
   // The module at `addr` keeps silent (and does nothing) while on; the others answer.
   void SetModuleSilent(std::uint8_t addr, bool on);
+  // The module at `addr` answers `n` more requests, then falls silent.
+  void SilenceModuleAfter(std::uint8_t addr, int n) {
+    silenceAfter_ = n;
+    silenceAddr_ = addr;
+  }
   // Requests a silent module or network left unanswered, and replies written to the line.
   int unanswered() const { return unanswered_; }
   int repliesSent() const { return sent_; }
@@ -179,6 +184,7 @@ class TRotorSim {
   std::atomic<int> drop_{0}, corrupt_{0}, late_{0}, lateMs_{0};
   std::atomic<bool> silent_{false};
   std::atomic<std::uint32_t> silentModules_{0};  // bit n: address n keeps silent
+  std::atomic<int> silenceAddr_{-1}, silenceAfter_{0};
   std::atomic<int> unanswered_{0}, sent_{0};
 };
 

@@ -178,6 +178,10 @@ TEST(RotorWrapper, HomingTestTakesNoMissingReadingForStillness) {
       {"azimuth silent", [](RotorRig& r) { r.sim().SetModuleSilent(W::AzAddr, true); },
        {"2:01 01", "2:01 01"}},
       {"elevation silent", [](RotorRig& r) { r.sim().SetModuleSilent(W::ElAddr, true); }, {}},
+      {"azimuth silent after its first reading", [](RotorRig& r) { r.sim().SilenceModuleAfter(W::AzAddr, 1); },
+       {"2:01 01", "2:01 01", "3:01 01"}},
+      {"elevation silent after its first reading", [](RotorRig& r) { r.sim().SilenceModuleAfter(W::ElAddr, 1); },
+       {"2:01 01"}},
       {"the poll's replies lost", [](RotorRig& r) { r.sim().DropReplies(8); }, {"2:01 01", "2:01 01"}},
   };
   for (const Case& c : cases) {
