@@ -99,7 +99,7 @@ TfrmAntenna::TfrmAntenna(QWidget* parent)
   ui->sbAntenna->setPanels({60, 150, 60, 150, 40, 150});
   for (int panel : {CsbAzStatus, CsbElStatus}) ui->sbAntenna->reservePanel(panel, {"StatusText", "Moving", "Move Done"});
   ui->sbAntenna->reservePanel(CsbNote, {"NoteText", "Ready", "Searching for Rotor Motors", "Found Rotor Motors",
-                                        "Rotor Motors NOT found", "Searching for Motors", "Comm Port DIS Connected",
+                                        "Searching for Motors", "Comm Port DIS Connected",
                                         "Simulating.", "Quick Start Complete. Ready to use.", "No Com Port Selected",
                                         " Homing Required  ", "Rotor Motors NOT found on /dev/ttyUSB0",
                                         kLineLostNote, kAzSilentNote, kElSilentNote, kIoSilentNote,

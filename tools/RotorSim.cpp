@@ -401,9 +401,10 @@ void TRotorSim::Catch(std::span<const std::uint8_t> bytes) {
       --corrupt_;
       out.back() ^= 0x5A;  // a damaged checksum
     }
-    if (late_ > 0) {
-      --late_;
-      std::this_thread::sleep_for(std::chrono::milliseconds(lateMs_.load()));
+    if (hold_ > 0) {
+      --hold_;
+      while (!released_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (hold_ == 0) released_ = false;
     }
     for (std::size_t sent = 0; sent < out.size() && !stop_;) {
       const ssize_t w = ::write(fd_, out.data() + sent, out.size() - sent);

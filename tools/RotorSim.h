@@ -138,11 +138,10 @@ class TRotorSim {
   // Faults of the following replies.
   void DropReplies(int n) { drop_ = n; }
   void CorruptReplies(int n) { corrupt_ = n; }
-  // The next n replies leave `ms` milliseconds late, after the library has given up on them.
-  void DelayReplies(int n, int ms) {
-    lateMs_ = ms;
-    late_ = n;
-  }
+  // The next n replies are held back until ReleaseReplies (the modules keep silent meanwhile):
+  // they come late, after the library has given up on them.
+  void HoldReplies(int n) { hold_ = n; }
+  void ReleaseReplies() { released_ = true; }
   // Every module keeps silent (and does nothing) while on.
   void SetSilent(bool on) { silent_ = on; }
   // The module at `addr` keeps silent (and does nothing) while on; the others answer.
@@ -181,7 +180,8 @@ class TRotorSim {
   std::atomic<bool> pacing_{true};
   double scale_ = 1;
   std::int64_t lastNs_ = 0;
-  std::atomic<int> drop_{0}, corrupt_{0}, late_{0}, lateMs_{0};
+  std::atomic<int> drop_{0}, corrupt_{0}, hold_{0};
+  std::atomic<bool> released_{false};
   std::atomic<bool> silent_{false};
   std::atomic<std::uint32_t> silentModules_{0};  // bit n: address n keeps silent
   std::atomic<int> silenceAddr_{-1}, silenceAfter_{0};

@@ -136,10 +136,9 @@ TEST(RotorLibrary, LateReplyIsNotTheNextCallsAnswer) {
   RotorRig rig;
   ASSERT_EQ(rig.init(), 3);
   ServoSetPos(3, 1111);
-  // Later than both tries of the call together.
-  const int lateMs = 3 * (zoki::rotor::kReplyTimeoutMs + 20);
+  // Held back until both tries of the call have given up.
   const int sentBefore = rig.sim().repliesSent();
-  rig.sim().DelayReplies(1, lateMs);
+  rig.sim().HoldReplies(1);
   NmcReadStatus(3, SEND_POS);
   EXPECT_TRUE(NmcGetStat(3) & NO_REPLY);
   // Meanwhile the counter moves on; the late replies (to both tries) still carry 1111.
@@ -150,7 +149,8 @@ TEST(RotorLibrary, LateReplyIsNotTheNextCallsAnswer) {
     zoki::rotor::TPayloadWriter(set).i32(2222);
     return n.Handle(set, reply);
   });
-  // Until both late replies have been written to the line (bounded: they come after lateMs).
+  rig.sim().ReleaseReplies();
+  // Until both late replies have been written to the line.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (rig.sim().repliesSent() < sentBefore + 2 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
