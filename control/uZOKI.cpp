@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPainter>
+#include <algorithm>
 
 #include "analyser/AnalyserSettings.h"
 #include "analyser/Remoting.h"
@@ -220,13 +221,16 @@ void TfrmZOKI::ReadLogins() {
 
 void TfrmZOKI::ReadSettings() {
   const bool read = ReadWindowKey(kZOKIKey, [this](TRegistry& reg) {
-    ui->rgDatabase->setItemIndex(reg.ReadInteger("DBItemIndex"));
+    // Each value is brought into its range: a choice the group does not offer is "None", a row
+    // number below the first is the first.
+    const int choice = reg.ReadInteger("DBItemIndex");
+    ui->rgDatabase->setItemIndex(choice >= 0 && choice < ui->rgDatabase->items().size() ? choice : 0);
     PaletteFileName = reg.ReadString("PaletteFileName");
     if (PaletteFileName.isEmpty()) PaletteFileName = "Default.pal";
-    LastConstellationRecNo = reg.ReadInteger("LastConstRecNr");
-    LastTargetRecNo = reg.ReadInteger("LastTargetRecNr");
-    const int left = reg.ReadInteger("Left");
-    const int top = reg.ReadInteger("Top");
+    LastConstellationRecNo = std::max(1, reg.ReadInteger("LastConstRecNr"));
+    LastTargetRecNo = std::max(1, reg.ReadInteger("LastTargetRecNr"));
+    const int left = WindowCoordinate(reg.ReadInteger("Left"));
+    const int top = WindowCoordinate(reg.ReadInteger("Top"));
     move(left, top);
   });
   if (!read) {

@@ -168,8 +168,8 @@ void TfrmFileManager::FormCreate() {
     TRegistry ZOKINetReg;
     if (ZOKINetReg.KeyExists(kSettingsKey) && ZOKINetReg.OpenKey(kSettingsKey, false)) {
       try {
-        move(ZOKINetReg.ReadInteger(QStringLiteral("Left")), y());
-        move(x(), ZOKINetReg.ReadInteger(QStringLiteral("Top")));
+        move(WindowCoordinate(ZOKINetReg.ReadInteger(QStringLiteral("Left"))), y());
+        move(x(), WindowCoordinate(ZOKINetReg.ReadInteger(QStringLiteral("Top"))));
         move(LeftOnThisDesktop(x()), y());
         FZMLFileName = ZOKINetReg.ReadString(QStringLiteral("ZMLFile"));
       } catch (const ERegistryException&) {
