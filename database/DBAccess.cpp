@@ -453,10 +453,13 @@ void TDBQuery::Open() {
       // Only the first row: the rest waits on the server until a view asks for it.
       paging_ = paging;
       values_ = values;
-      // A text whose own limit holds no row still names its columns.
+      // A text whose own limit holds no row still names its columns. A text the server builds
+      // whole for any page is asked for the views' whole first page at once.
       sql::TPaging unlimited = paging_;
       unlimited.count = -1;
-      const QString first = paging_.count == 0 ? sql::PageText(unlimited, 0, 0) : pageText(0, 1);
+      const int firstRows = paging_.materialized ? kPageRows : 1;
+      const QString first =
+          paging_.count == 0 ? sql::PageText(unlimited, 0, 0) : pageText(0, firstRows);
       std::optional<QSqlQuery> q;
       try {
         q.emplace(run(connection_->Handle(), first, values_));
@@ -465,16 +468,23 @@ void TDBQuery::Open() {
         throw;
       }
       readFields(*q);
-      if (q->next()) {
-        currentRow_ = readRow(*q);
-        hasCurrent_ = true;
-        current_ = 0;
-      } else {
-        if (q->lastError().isValid()) raise(q->lastError());
-        count_ = 0;
-      }
+      QVector<TRow> rows;
+      while (q->next()) rows << readRow(*q);
+      if (q->lastError().isValid()) raise(q->lastError());
       paged_ = true;
       active_ = true;
+      if (rows.isEmpty()) {
+        count_ = 0;
+      } else {
+        currentRow_ = rows[0];
+        hasCurrent_ = true;
+        current_ = 0;
+        if (firstRows > 1) {
+          extent_ = int(rows.size());
+          if (rows.size() < firstRows) count_ = extent_;
+          storePage(0, std::move(rows));
+        }
+      }
     } else {
       // Statements that are no query (SHOW, CALL, ...) are read as they come.
       QSqlQuery q = run(connection_->Handle(), parsed.text, values);

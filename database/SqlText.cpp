@@ -126,6 +126,7 @@ namespace {
 struct TTopLevel {
   bool query = false;
   bool plainSelect = false;
+  bool setOperation = false;
   bool sawFrom = false;
   bool into = false;  // SELECT ... INTO: no rows come back
   qsizetype where = -1;
@@ -243,6 +244,7 @@ TTopLevel scanTopLevel(const QString& sql) {
     }
   }
   top.plainSelect = select && !setOperation;
+  top.setOperation = setOperation;
   return top;
 }
 
@@ -258,11 +260,13 @@ TPaging PagingOf(const QString& sql) {
     p.kind = TPaging::kLimit;
     p.head = sql.left(lockOrEnd(top));
     p.tail = sql.mid(lockOrEnd(top));
+    p.materialized = top.setOperation;
     return p;
   }
   if (top.limitNumbers && !top.limitFollowed) {
     TPaging p;
     p.kind = TPaging::kLimit;
+    p.materialized = top.setOperation;
     p.head = sql.left(top.limit);
     p.tail = sql.mid(top.limitEnd);
     p.offset = top.limitOffset;
@@ -280,6 +284,7 @@ TPaging DerivedPaging(const QString& sql, const QString& column) {
   if (!top.query || top.into || top.clauses.contains(QLatin1String("PROCEDURE"))) return {};
   TPaging p;
   p.kind = TPaging::kDerived;
+  p.materialized = true;
   // The query on lines of its own: a line comment at its end cannot swallow the parenthesis.
   p.head = "SELECT * FROM (\n" + sql.left(top.stmtEnd) + "\n) AS zoki_page";
   if (!column.isEmpty()) p.head += " WHERE `" + column + "` = ?";

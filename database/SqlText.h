@@ -36,6 +36,9 @@ struct TPaging {
   // The statement's own LIMIT: the pages hold its rows offset .. offset + count - 1.
   qint64 offset = 0;
   qint64 count = -1;  // -1: it has none
+  // The server builds the whole result for every page it is asked for (a set operation, a
+  // derived table): such a text is worth asking for a whole page at once.
+  bool materialized = false;
 };
 TPaging PagingOf(const QString& sql);
 

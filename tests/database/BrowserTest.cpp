@@ -522,7 +522,7 @@ TEST_F(BrowserTest, ACellEditorKeepsEveryDigitAndALeftCellWritesNothing) {
     return admin().value(QString("SELECT %1 FROM hits WHERE hit_id = ?").arg(name), {hit});
   };
   // Opens the cell's editor as a double click would, lets `change` act on it, then presses Enter.
-  const auto editCell = [&](const char* name, const std::function<void(QWidget*)>& change) {
+  const auto editCell = [&](const char* name, const std::function<void(QLineEdit*)>& change) {
     const QModelIndex cell = m->index(0, frmDB->quHits->FieldIndex(name));
     grid->setCurrentIndex(cell);
     grid->edit(cell);
@@ -534,9 +534,9 @@ TEST_F(BrowserTest, ACellEditorKeepsEveryDigitAndALeftCellWritesNothing) {
       ADD_FAILURE() << "no editor for " << name;
       return QString();
     }
-    const auto* line = qobject_cast<QLineEdit*>(editor);
+    auto* line = qobject_cast<QLineEdit*>(editor);
     const QString shown = line ? line->text() : QString("<not a line edit>");
-    change(editor);
+    change(line);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(editor, &enter);
     settle();
@@ -551,13 +551,13 @@ TEST_F(BrowserTest, ACellEditorKeepsEveryDigitAndALeftCellWritesNothing) {
     const int writes = updates();
     const QVariant ra = column("right_ascension"), dec = column("declination"),
                    amplitude = column("amplitude"), notes = column("notes"), bin = column("et_bin");
-    EXPECT_EQ(editCell("right_ascension", [](QWidget*) {}),
+    EXPECT_EQ(editCell("right_ascension", [](QLineEdit*) {}),
               QString("1.7344670295715332").replace('.', locale.decimalPoint()));
-    EXPECT_EQ(editCell("declination", [](QWidget*) {}),
+    EXPECT_EQ(editCell("declination", [](QLineEdit*) {}),
               QString("-15.9375").replace('.', locale.decimalPoint()));
-    editCell("amplitude", [](QWidget*) {});
-    editCell("notes", [](QWidget*) {});
-    editCell("et_bin", [](QWidget*) {});
+    editCell("amplitude", [](QLineEdit*) {});
+    editCell("notes", [](QLineEdit*) {});
+    editCell("et_bin", [](QLineEdit*) {});
     EXPECT_EQ(updates(), writes) << "cells left as they were write nothing";
     EXPECT_EQ(column("right_ascension"), ra);
     EXPECT_EQ(column("declination"), dec);
@@ -567,10 +567,15 @@ TEST_F(BrowserTest, ACellEditorKeepsEveryDigitAndALeftCellWritesNothing) {
   }
   // An edited value keeps its digits.
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  editCell("declination", [](QWidget* e) { qobject_cast<QLineEdit*>(e)->setText("-15,93751234567891"); });
+  const auto type = [](const char* text) {
+    return [text](QLineEdit* e) {
+      if (e) e->setText(text);
+    };
+  };
+  editCell("declination", type("-15,93751234567891"));
   EXPECT_EQ(column("declination").toDouble(), -15.93751234567891);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  editCell("right_ascension", [](QWidget* e) { qobject_cast<QLineEdit*>(e)->setText("23.999999999999996"); });
+  editCell("right_ascension", type("23.999999999999996"));
   EXPECT_EQ(column("right_ascension").toDouble(), 23.999999999999996);
   QLocale::setDefault(before);
   EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();

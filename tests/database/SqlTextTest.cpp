@@ -173,6 +173,15 @@ TEST(SqlText, EveryQueryIsFetchedAPageAtATime) {
   }
 }
 
+TEST(SqlText, SetOperationsAndDerivedTablesAreBuiltWholeForEveryPage) {
+  EXPECT_FALSE(PagingOf("SELECT * FROM t ORDER BY a LIMIT 5").materialized);
+  EXPECT_FALSE(PagingOf("WITH x AS (SELECT * FROM t) SELECT * FROM x").materialized);
+  EXPECT_TRUE(PagingOf("SELECT * FROM a UNION ALL SELECT * FROM b").materialized);
+  EXPECT_TRUE(PagingOf("SELECT * FROM a EXCEPT SELECT * FROM b LIMIT 3").materialized);
+  EXPECT_TRUE(PagingOf("SELECT * FROM t LIMIT ?").materialized);
+  EXPECT_TRUE(DerivedPaging("SELECT * FROM t", "x").materialized);
+}
+
 TEST(SqlText, PagesStayInsideTheTextsOwnLimit) {
   const TPaging p = PagingOf("SELECT * FROM t LIMIT 1000, 250");
   EXPECT_EQ(PageText(p, 100, 100), "SELECT * FROM t  LIMIT 1100, 100");
