@@ -221,8 +221,7 @@ void TfrmDB::takeMemoText(TDBQuery* query, const QPlainTextEdit* memo) {
 
 void TfrmDB::executeTable(TDBQuery* query, QPlainTextEdit* memo) {
   takeMemoText(query, memo);
-  // While off line the text waits for the next connect, which runs every table.
-  if (!conDB.Connected()) return;
+  // Off line the data layer refuses, and says so.
   query->Open();
 }
 
@@ -236,21 +235,31 @@ void TfrmDB::ExecuteBirdsSQL() { executeTable(quBirds, ui->moBirdsSQL); }
 void TfrmDB::Reset() {
   const struct {
     QPlainTextEdit* memo;
+    TDBQuery* query;
     const char* text;
     void (TfrmDB::*execute)();
   } tables[] = {
-      {ui->moConstellationsSQL, "SELECT * FROM constellations", &TfrmDB::ExecuteConstellationsSQL},
-      {ui->moTargetsSQL, "SELECT * FROM targets where const_id=:const_id",
+      {ui->moConstellationsSQL, quConstellations, "SELECT * FROM constellations",
+       &TfrmDB::ExecuteConstellationsSQL},
+      {ui->moTargetsSQL, quTargets, "SELECT * FROM targets where const_id=:const_id",
        &TfrmDB::ExecuteTargetsSQL},
-      {ui->moScansSQL, "Select * from scans where target_id=:target_id", &TfrmDB::ExecuteScansSQL},
-      {ui->moHitsSQL, "SELECT * FROM hits WHERE scan_id = :scan_id", &TfrmDB::ExecuteHitsSQL},
-      {ui->moZOKIDataSQL, "SELECT *  FROM zoki_data WHERE hit_id = :hit_id",
+      {ui->moScansSQL, quScans, "Select * from scans where target_id=:target_id",
+       &TfrmDB::ExecuteScansSQL},
+      {ui->moHitsSQL, quHits, "SELECT * FROM hits WHERE scan_id = :scan_id",
+       &TfrmDB::ExecuteHitsSQL},
+      {ui->moZOKIDataSQL, quZOKIData, "SELECT *  FROM zoki_data WHERE hit_id = :hit_id",
        &TfrmDB::ExecuteZOKIDataSQL},
-      {ui->moBirdsSQL, "Select * from birds", &TfrmDB::ExecuteBirdsSQL},
+      {ui->moBirdsSQL, quBirds, "Select * from birds", &TfrmDB::ExecuteBirdsSQL},
   };
   for (const auto& t : tables) {
     t.memo->setPlainText(t.text);
-    (this->*t.execute)();
+    // Off line the texts wait for the next connect, which runs every table: leaving the retest
+    // mode is not refused for want of a database.
+    if (conDB.Connected()) {
+      (this->*t.execute)();
+    } else {
+      takeMemoText(t.query, t.memo);
+    }
   }
 }
 

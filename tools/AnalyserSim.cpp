@@ -216,7 +216,7 @@ std::vector<TRule> ParseScript(const std::string& script) {
 
 TAnalyserSim::TAnalyserSim(const TSimOptions& o)
     : folder_(o.folder), waterfallFile_(o.waterfallFile), rules_(o.rules), frameMs_(o.frameMs),
-      hitEvery_(o.hitEvery) {
+      hitEvery_(o.hitEvery), binWidth_(kBinWidth) {
   if (folder_.empty()) throw std::invalid_argument("the simulator needs a folder for its files");
   QDir().mkpath(QString::fromStdString(folder_));
   folder_ = QFileInfo(QString::fromStdString(folder_)).canonicalFilePath().toStdString();
@@ -307,7 +307,7 @@ void TAnalyserSim::finishFrame() {
   if (hitEvery_ > 0 && framesFinished_ % hitEvery_ == 0) {
     hit_ = true;
     bin_ = 200 + static_cast<std::int32_t>(seed % static_cast<std::uint32_t>(kFFTSize / 2 - 400));
-    audioFreq_ = static_cast<std::int32_t>(std::lround(bin_ * kBinWidth));
+    audioFreq_ = static_cast<std::int32_t>(std::lround(bin_ * binWidth_));
     frequencyET_ = referenceFrequency_ + audioFreq_;
     amplitude_ = static_cast<double>(ambient_) * (1.5 + (seed % 100) / 100.0);
   } else {
@@ -379,7 +379,7 @@ TValue TAnalyserSim::operate(const std::string& op, const TMessage& request, boo
   if (op == "getVerticalRange") return TValue::Dbl(kVerticalRange);
   if (op == "getAmplitude") return TValue::Dbl(amplitude_);
   if (op == "getAmbiant") return TValue::Int64(ambient_);
-  if (op == "getBinWidth") return TValue::Dbl(kBinWidth);
+  if (op == "getBinWidth") return TValue::Dbl(binWidth_);
   if (op == "getThreshold") return TValue::Int(kThreshold);
   if (op == "getIntegeration" || op == "getIntegration") return TValue::Int(kIntegration);
   if (op == "getLinesPerFrame") return TValue::Int(kLinesPerFrame);
@@ -447,6 +447,11 @@ void TAnalyserSim::SetHitEvery(int n) {
 void TAnalyserSim::SetFrameMs(int ms) {
   std::lock_guard lock(mutex_);
   frameMs_ = ms;
+}
+
+void TAnalyserSim::SetBinWidth(double hz) {
+  std::lock_guard lock(mutex_);
+  binWidth_ = hz;
 }
 
 bool TAnalyserSim::Running() const {

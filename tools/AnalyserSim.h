@@ -93,6 +93,8 @@ class TAnalyserSim {
   void SetRunning(bool running);
   void SetHitEvery(int n);
   void SetFrameMs(int ms);
+  // The bin width the analyser reports, in hertz (its own: the sample rate over the FFT size).
+  void SetBinWidth(double hz);
   bool Running() const;
   bool WaterRunning() const;
   bool Detecting();
@@ -125,6 +127,7 @@ class TAnalyserSim {
 
   int frameMs_;
   int hitEvery_;
+  double binWidth_;
   bool running_ = true;
   bool waterRun_ = false;
   bool frameActive_ = false;
