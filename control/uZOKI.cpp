@@ -338,20 +338,40 @@ void TfrmZOKI::btnFClick() { setScan(false); }
 void TfrmZOKI::btnResetClick() { setReset(true); }
 
 void TfrmZOKI::btnTagFileClick() {
+  TAnalyserRound round(*this);
   getWAVFileName();
   getJPGFileName();
   setWavZML(frmFileManager->GetZML());
 }
 
 void TfrmZOKI::closeEvent(QCloseEvent* e) {
+  if (InTick() || (ROChannel && ROChannel->Busy())) {
+    // Closing now would pull the windows from under the work in progress: an analyser exchange
+    // that waits is ended, and the window closes as soon as the tick is over.
+    if (ROChannel && ROChannel->Busy()) {
+      ROChannel->Abort();
+      FCloseAborted = true;
+    }
+    e->ignore();
+    if (!FClosePending) {
+      FClosePending = true;
+      QTimer::singleShot(0, this, [this] {
+        FClosePending = false;
+        close();
+      });
+    }
+    return;
+  }
   if (!closed_) {
     closed_ = true;
     Guarded([this] { FormClose(); });
+    emit formClosed();
   }
   e->accept();
 }
 
 void TfrmZOKI::FormClose() {
+  TAnalyserRound round(*this);
   if (frmDB && frmDB->OnLine()) {
     setScan(false);
     if (OpenScanId != 0) {
