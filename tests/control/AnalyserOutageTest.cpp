@@ -14,6 +14,7 @@
 #include "control/uZOKI.h"
 #include "database/uDatabase.h"
 #include "platform/Settings.h"
+#include "status/uStatus.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/StationRig.h"
 #include "ui_uZOKI.h"
@@ -121,13 +122,20 @@ TEST_F(AnalyserOutage, ATickWaitsOnceWhileTheWindowPaintsAndNoOtherTickRunsInsid
     frmZOKI->tmrRefreshTimer();
     nestedPanel = frmZOKI->panelText(3);
   });
+  // The status minute comes due during the wait: its cycle, which calls the analyser too, must
+  // not start inside it.
+  const QStringList memo = frmStatus->MemoLines();
+  frmStatus->tmrUpdate->setInterval(50);
+  frmStatus->tmrUpdate->start();
   qint64 ms;
   {
     RepaintRequests requests;
     ms = timedTick();
   }
+  frmStatus->tmrUpdate->stop();
   EXPECT_TRUE(waiting) << "the posted call ran only after the exchange";
   EXPECT_EQ(nestedPanel, "(marker)") << "a tick ran inside the wait";
+  EXPECT_EQ(frmStatus->MemoLines(), memo) << "the status cycle ran inside the wait";
   EXPECT_GT(counter.paints, 5) << "the window did not paint while the call waited";
   // Every call of the tick failed with its own text: the frame read as ended without a hit, and
   // the file deletion's fallback stands. Only the first call waited.
