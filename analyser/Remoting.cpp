@@ -155,7 +155,7 @@ long THTTPChannel::Post(std::string_view body, std::string& answer) {
   curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &sink);
   CURLcode rc = CURLE_OK;
-  WaitWhileEventsFlow([&] { rc = curl_easy_perform(curl_); }, abort_, kPaintOnly);
+  WaitWhileEventsFlow([&] { rc = curl_easy_perform(curl_); }, abort_, TWaitEvents::PaintOnly);
   curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, nullptr);
   curl_easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
   if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED) {

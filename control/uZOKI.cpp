@@ -19,6 +19,7 @@
 #include "model/uTime.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/EventWait.h"
 #include "platform/FitTexts.h"
 #include "platform/Form.h"
 #include "platform/Paths.h"
@@ -180,6 +181,9 @@ void TfrmZOKI::FormCreate() {
   rgOpModeClick();
   setState(EnterOff);
   show();
+  // The close button, pressed while an analyser call waits, ends the call: the close (held with
+  // the operator's other input) then comes as soon as the tick is over.
+  WatchCloseRequests(this, [this] { endWaitForClose(); });
   ui->nsRemainingData->setValue(5);
 }
 
@@ -348,10 +352,7 @@ void TfrmZOKI::closeEvent(QCloseEvent* e) {
   if (InTick() || (ROChannel && ROChannel->Busy())) {
     // Closing now would pull the windows from under the work in progress: an analyser exchange
     // that waits is ended, and the window closes as soon as the tick is over.
-    if (ROChannel && ROChannel->Busy()) {
-      ROChannel->Abort();
-      FCloseAborted = true;
-    }
+    endWaitForClose();
     e->ignore();
     if (!FClosePending) {
       FClosePending = true;
@@ -368,6 +369,13 @@ void TfrmZOKI::closeEvent(QCloseEvent* e) {
     emit formClosed();
   }
   e->accept();
+}
+
+void TfrmZOKI::endWaitForClose() {
+  if (ROChannel && ROChannel->Busy()) {
+    ROChannel->Abort();
+    FCloseAborted = true;
+  }
 }
 
 void TfrmZOKI::FormClose() {

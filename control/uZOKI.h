@@ -270,6 +270,9 @@ class TfrmZOKI : public QMainWindow {
   void bindRetest();
   // Writes the re-tested hit's verdict into its row (through the database window's retest query).
   void closeRetestedHit(bool falsified, const QString& byText);
+  // Ends an analyser exchange that waits, because the window is to close; the closing's own calls
+  // are then not tried.
+  void endWaitForClose();
   void ReadLogins();
   void ReadSettings();
   void WriteSettings();

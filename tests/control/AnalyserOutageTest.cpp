@@ -4,15 +4,25 @@
 // analyser silent, no tick may run inside the wait, and closing during the wait must end cleanly.
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "analyser/Remoting.h"
 #include "control/uZOKI.h"
 #include "database/uDatabase.h"
+#include "platform/Controls.h"
 #include "platform/Settings.h"
 #include "status/uStatus.h"
 #include "tests/support/SimProcess.h"
@@ -104,6 +114,35 @@ class AnalyserOutage : public StationRig {
     tick();
     return t.elapsed();
   }
+  // A scan whose analyser would keep a call waiting 10 s is closed by `request` 300 ms into the
+  // wait: the call ends at once, the window stays until the tick is over and then closes, its
+  // closing work done once and its own analyser call not waited for.
+  void closeDuringAWait(const std::function<void()>& request) {
+    start(10);
+    const int scanId = frmZOKI->OpenScanId;
+    sim.pause();
+    int closed = 0;
+    QObject context;
+    QObject::connect(frmZOKI, &TfrmZOKI::formClosed, &context, [&] { ++closed; });
+    qint64 ms;
+    {
+      PostLater closing(300, request);
+      ms = timedTick();
+    }
+    EXPECT_LT(ms, 6000) << "the close did not end the waiting call";
+    EXPECT_TRUE(frmZOKI->isVisible()) << "the window closed under the running tick";
+    EXPECT_EQ(closed, 0);
+
+    QElapsedTimer t;
+    t.start();
+    while (closed == 0 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(closed, 1);
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_FALSE(frmZOKI->isVisible());
+    EXPECT_TRUE(settingsText().contains("DBItemIndex=1"));
+    EXPECT_NE(scalar("SELECT CAST(end_date_time AS CHAR) FROM scans WHERE scan_id = ?", {scanId}).toString(),
+              "0001-01-01 00:00:00");
+  }
   SimProcess sim;
 };
 
@@ -151,32 +190,64 @@ TEST_F(AnalyserOutage, ATickWaitsOnceWhileTheWindowPaintsAndNoOtherTickRunsInsid
   EXPECT_EQ(frmZOKI->getState(), ProcessSetup) << alert().toStdString();
 }
 
-TEST_F(AnalyserOutage, ClosingWhileACallWaitsEndsTheCallAndClosesOnceTheTickIsOver) {
-  // The analyser would be waited for 10 s: only the closing can end the call early.
-  start(10);
-  const int scanId = frmZOKI->OpenScanId;
+TEST_F(AnalyserOutage, TheOperatorsClickDuringAWaitIsHandedOnAfterTheTick) {
+  start(1);
   sim.pause();
-  int closed = 0;
+  // A left click on the state lamp, as the window system hands it to the window.
+  QList<bool> clickInTick;
   QObject context;
-  QObject::connect(frmZOKI, &TfrmZOKI::formClosed, &context, [&] { ++closed; });
-  bool visibleAfterClose = false;
-  PostLater closing(300, [&] {
-    frmZOKI->close();
-    visibleAfterClose = frmZOKI->isVisible();
-  });
-  const qint64 ms = timedTick();
-  EXPECT_LT(ms, 6000) << "the closing did not end the waiting call";
-  EXPECT_TRUE(visibleAfterClose) << "the window closed under the running tick";
-  EXPECT_EQ(closed, 0);
+  QObject::connect(frmZOKI->ui->btnState, &TLampButton::mouseDown, &context,
+                   [&](Qt::MouseButton) { clickInTick << frmZOKI->InTick(); });
+  QWindow* window = frmZOKI->windowHandle();
+  const QPointF at = frmZOKI->ui->btnState->mapTo(frmZOKI, QPointF(5, 5));
+  {
+    PostLater click(300, [&] {
+      for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QCoreApplication::postEvent(window, new QMouseEvent(type, at, frmZOKI->mapToGlobal(at), Qt::LeftButton,
+                                                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                            Qt::NoModifier));
+      }
+    });
+    tick();
+  }
+  EXPECT_TRUE(clickInTick.isEmpty()) << "the click ran inside the tick";
+  ASSERT_EQ(frmZOKI->getState(), EnterOff);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clickInTick, QList<bool>{false});
+  EXPECT_EQ(frmZOKI->getState(), EnterSetup) << "the held click was lost";
+}
 
-  // The closing comes as soon as the tick is over; its own analyser call is not waited for.
-  QElapsedTimer t;
-  t.start();
-  while (frmZOKI->isVisible() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  EXPECT_FALSE(frmZOKI->isVisible());
-  EXPECT_LT(t.elapsed(), 5000);
-  EXPECT_EQ(closed, 1);
-  EXPECT_TRUE(settingsText().contains("DBItemIndex=1"));
-  EXPECT_NE(scalar("SELECT CAST(end_date_time AS CHAR) FROM scans WHERE scan_id = ?", {scanId}).toString(),
-            "0001-01-01 00:00:00");
+TEST_F(AnalyserOutage, TheCloseButtonDuringAWaitEndsTheCallAndClosesOnceTheTickIsOver) {
+  // The window system's close request, as the close button sends it.
+  closeDuringAWait([] { QCoreApplication::postEvent(frmZOKI->windowHandle(), new QCloseEvent); });
+}
+
+TEST_F(AnalyserOutage, AClosingByTheProgramDuringAWaitEndsTheCallAndClosesOnceTheTickIsOver) {
+  closeDuringAWait([] { frmZOKI->close(); });
+}
+
+TEST_F(AnalyserOutage, TheCloseButtonOfAnX11WindowManagerDuringAWait) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) GTEST_SKIP() << "needs an X11 display: the tests' xvfb entry runs it";
+  xcb_connection_t* c = x11->connection();
+  auto atom = [c](const char* name) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    free(r);
+    return a;
+  };
+  const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+  const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+  // The request goes to the window the way a window manager sends it.
+  closeDuringAWait([=] {
+    xcb_client_message_event_t ask{};
+    ask.response_type = XCB_CLIENT_MESSAGE;
+    ask.format = 32;
+    ask.window = xcb_window_t(frmZOKI->winId());
+    ask.type = protocols;
+    ask.data.data32[0] = deleteWindow;
+    ask.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, ask.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ask));
+    xcb_flush(c);
+  });
 }

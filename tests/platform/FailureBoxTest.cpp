@@ -113,7 +113,7 @@ TEST(EventWait, PostedEventsFlowButNoTimerAndTheWorksFailureComesBack) {
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
       },
-      abort, kPaintOnly);
+      abort, TWaitEvents::PaintOnly);
   timer.stop();
   EXPECT_EQ(posted, 5);
   EXPECT_EQ(fired, 0);
