@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "database/DBGrid.h"
 #include "database/SqlText.h"
@@ -198,6 +199,7 @@ void TfrmDB::conDBAfterConnect() {
   ExecuteZOKIDataSQL();
   ExecuteBirdsSQL();
   FConnection.Connected = conDB.Connected();
+  closeScansLeftOpen();
 }
 
 void TfrmDB::tmrPingTimer() {
@@ -206,8 +208,21 @@ void TfrmDB::tmrPingTimer() {
     conDB.Ping();
   } catch (const std::exception&) {
     // The connection still counts as open, so the next tick pings again.
+    FPingFailed = true;
     emit pingFailed();
+    return;
   }
+  // A server that stopped answering and answers again: what waited for it can be written now.
+  if (FPingFailed) {
+    FPingFailed = false;
+    closeScansLeftOpen();
+  }
+}
+
+void TfrmDB::reportFailure(zoki::TFailureStreak& streak, const QString& boxText,
+                           const QString& alertText) {
+  streak.Failed(boxText);
+  emit storeFailed(alertText);
 }
 
 // ---- Table texts
@@ -553,26 +568,66 @@ std::int32_t TfrmDB::setScan(const TScan& value) {
 void TfrmDB::ScanPost(std::int32_t scan_id) {
   setPanel(CsbStatus, "getScan");
   setPanel(CsbScan, QString::number(scan_id));
-  if (!conDB.Connected()) {
-    throw EDatabaseError("quScans: Cannot perform this operation on a closed dataset");
+  TScanLeftOpen scan;
+  scan.Server = conDB.Server;
+  scan.Port = conDB.Port;
+  scan.Database = conDB.Database;
+  scan.scan_id = scan_id;
+  scan.end_date_time = GetCurrentUTC();
+  scan.end_freq = frmReceiver ? frmReceiver->GetReceiverFrequency() : 0;
+  scan.hits = quScans->Tag;
+  bool exists = false;
+  try {
+    if (!conDB.Connected()) {
+      throw EDatabaseError("quScans: Cannot perform this operation on a closed dataset");
+    }
+    exists = closeScan(scan);
+  } catch (const std::exception&) {
+    // The row stays open for now; it is closed as it would have been once the server is back.
+    const bool known = std::any_of(FScansLeftOpen.cbegin(), FScansLeftOpen.cend(),
+                                   [&](const TScanLeftOpen& s) {
+                                     return s.scan_id == scan_id && s.Server == scan.Server &&
+                                            s.Port == scan.Port && s.Database == scan.Database;
+                                   });
+    if (!known) FScansLeftOpen << scan;
+    throw;
   }
-  const TDateTime end = GetCurrentUTC();
-  const std::int64_t endFreq = frmReceiver ? frmReceiver->GetReceiverFrequency() : 0;
+  if (!exists) {
+    throw EDatabaseError(QStringLiteral("scans: there is no scan %1 to close").arg(scan_id));
+  }
+  quScans->Tag = 0;
+  quScans->RefreshRow(scan_id);
+}
+
+bool TfrmDB::closeScan(const TScanLeftOpen& scan) {
   // Only a row that is still open is closed: a second post of the same scan changes nothing,
   // and no other row is touched whatever the grid shows.
   const int changed = conDB.ExecSQL(
       "UPDATE scans SET end_date_time = ?, end_freq = ?, hits = ? "
       "WHERE scan_id = ? AND end_date_time = ?",
-      {SqlDateTime(end), qlonglong(endFreq), quScans->Tag, scan_id,
+      {SqlDateTime(scan.end_date_time), qlonglong(scan.end_freq), scan.hits, scan.scan_id,
        SqlDateTime(zoki::kUnassignedDate)});
-  if (changed == 0) {
-    if (conDB.SelectValue("SELECT COUNT(*) FROM scans WHERE scan_id = ?", {scan_id}).toInt() == 0) {
-      throw EDatabaseError(QStringLiteral("scans: there is no scan %1 to close").arg(scan_id));
+  if (changed != 0) return true;
+  return conDB.SelectValue("SELECT COUNT(*) FROM scans WHERE scan_id = ?", {scan.scan_id}).toInt() !=
+         0;
+}
+
+void TfrmDB::closeScansLeftOpen() {
+  // Ids belong to the database they were made in: a row left open in another one waits for a
+  // connection to that one.
+  for (auto it = FScansLeftOpen.begin(); it != FScansLeftOpen.end();) {
+    if (it->Server != conDB.Server || it->Port != conDB.Port || it->Database != conDB.Database) {
+      ++it;
+      continue;
     }
-    return;  // closed before
+    try {
+      closeScan(*it);
+      quScans->RefreshRow(it->scan_id);
+    } catch (const std::exception&) {
+      return;  // the server went again: the rest wait for the next time
+    }
+    it = FScansLeftOpen.erase(it);
   }
-  quScans->Tag = 0;
-  quScans->RefreshRow(scan_id);
 }
 
 // ---- Hits
@@ -590,8 +645,9 @@ THit& TfrmDB::getHit() {
     FHit.right_ascension = float(q.AsFloat("right_ascension"));
     FHit.falsified = q.AsBoolean("falsified");
     FHit.notes = q.AsString("notes");
+    FHitReadFailures.Succeeded();
   } catch (const std::exception&) {
-    zoki::ShowMessage("getHit error");
+    reportFailure(FHitReadFailures, "getHit error", "getHit error");
   }
   return FHit;
 }
@@ -647,9 +703,10 @@ TZOKIData& TfrmDB::getZOKIData() {
     FZOKIData.jpg_file_name = q.AsString("jpg_file_name");
     FZOKIData.wav_file_name = q.AsString("wav_file_name");
     FZOKIData.zml = ToAnsi(q.AsString("zml"));
+    FDataReadFailures.Succeeded();
   } catch (const std::exception& e) {
-    zoki::ShowMessage("getZOKIData " + zoki::ExceptionClassName(e) + ": " + errorText(e) + ", " +
-                      FromAnsi(FZOKIData.zml));
+    const QString failure = "getZOKIData " + zoki::ExceptionClassName(e) + ": " + errorText(e);
+    reportFailure(FDataReadFailures, failure + ", " + FromAnsi(FZOKIData.zml), failure);
   }
   return FZOKIData;
 }
@@ -657,7 +714,7 @@ TZOKIData& TfrmDB::getZOKIData() {
 std::int32_t TfrmDB::setZOKIData(const TZOKIData& value) {
   setPanel(CsbStatus, "setZOKIData");
   try {
-    return std::int32_t(quZOKIData->Insert({
+    const std::int32_t id = std::int32_t(quZOKIData->Insert({
         {"hit_id", value.hit_id},
         {"date_time", SqlDateTime(value.date_time)},
         {"amplitude", value.Amplitude},
@@ -665,8 +722,11 @@ std::int32_t TfrmDB::setZOKIData(const TZOKIData& value) {
         {"wav_file_name", value.wav_file_name},
         {"zml", FromAnsi(value.zml)},
     }));
+    FDataInsertFailures.Succeeded();
+    return id;
   } catch (const std::exception& e) {
-    zoki::ShowMessage("setZOKIData " + zoki::ExceptionClassName(e) + ": " + errorText(e));
+    const QString failure = "setZOKIData " + zoki::ExceptionClassName(e) + ": " + errorText(e);
+    reportFailure(FDataInsertFailures, failure, failure);
   }
   return 0;
 }
@@ -702,8 +762,10 @@ bool TfrmDB::BirdAt(double Freq) {
   quBirds->setParam("upper", Freq + 10000.0);
   try {
     quBirds->Open();
+    FBirdFailures.Succeeded();
   } catch (const std::exception&) {
-    zoki::ShowMessage("database error in BirdsAtFreq processing");
+    reportFailure(FBirdFailures, "database error in BirdsAtFreq processing",
+                  "database error in BirdsAtFreq processing");
   }
   return quBirds->Active() && !quBirds->IsEmpty();
 }

@@ -53,7 +53,8 @@ zoki_service_failed() {
   tail -n 20 "$log" >&2
 }
 
-# zoki_start_mariadb DIR: a throwaway MariaDB with its data and socket under DIR. Exports
+# zoki_start_mariadb DIR [PORT]: a throwaway MariaDB with its data and socket under DIR, on PORT
+# (default: a free one; a test that restarts its server gives the old port again). Exports
 # ZOKI_TEST_MYSQL_HOST/PORT/USER/PASSWORD/SOCKET for the tests.
 zoki_start_mariadb() {
   local dir="$1"
@@ -67,7 +68,8 @@ zoki_start_mariadb() {
       --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 || {
         cat "$dir/install.log" >&2; return 1; }
   fi
-  local port; port=$(zoki_free_port)
+  local port="${2:-}"
+  [ -n "$port" ] || port=$(zoki_free_port)
   mariadbd --no-defaults "${user_opt[@]}" --datadir="$dir/data" --tmpdir="$dir/tmp" \
     --socket="$dir/mysql.sock" --port="$port" --bind-address=127.0.0.1 --skip-log-bin \
     --pid-file="$dir/mariadbd.pid" >"$dir/mariadbd.log" 2>&1 &

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QtEndian>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,6 +20,7 @@
 #include "tests/analyser/RiffReader.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/SimHost.h"
+#include "tests/support/SimProcess.h"
 
 using namespace zoki;
 using namespace zoki::test;
@@ -425,28 +425,16 @@ TEST(SimulatorScript, ParsesRulesAndRejectsNonsense) {
 }
 
 TEST_F(SimulatorTest, TheProgramServesOnTheGivenPortUntilTerminated) {
-  QTemporaryDir dir;
-  QProcess proc;
-  proc.setProgram(ZOKI_ANALYSER_SIM);
-  proc.setArguments({"--port", "0", "--dir", dir.path() + "/files", "--frame-ms", "0",
-                     "--hit-every", "1", "--script", "getBin=exception:1"});
-  proc.start();
-  ASSERT_TRUE(proc.waitForStarted());
-  QByteArray out;
-  while (!out.contains('\n') && proc.waitForReadyRead(10000)) out += proc.readAllStandardOutput();
-  const auto match = QRegularExpression("listening on (http://127\\.0\\.0\\.1:\\d+/bin)").match(QString(out));
-  ASSERT_TRUE(match.hasMatch()) << out.toStdString();
-  connect(match.captured(1).toStdString());
+  SimProcess proc;
+  proc.start({"--frame-ms", "0", "--hit-every", "1", "--script", "getBin=exception:1"});
+  connect(proc.url());
   auto p = proxy();
   p->setScan(true);
   EXPECT_TRUE(p->getHit());
   EXPECT_THROW(p->getBin(), EServerException);
   EXPECT_GT(p->getBin(), 0);
   EXPECT_TRUE(QFile::exists(p->getJPGFileName()));
-  proc.terminate();
-  ASSERT_TRUE(proc.waitForFinished(10000));
-  EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(proc.exitCode(), 0);
+  EXPECT_TRUE(proc.stop());
   EXPECT_THROW(p->getRun(), ETransportError);
 }
 

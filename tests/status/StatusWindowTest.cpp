@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -30,6 +31,7 @@
 #include "status/uStatus.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/FtpServer.h"
+#include "tests/support/NestedLoopDialogs.h"
 #include "tests/support/StationRig.h"
 #include "ui_uFileManager.h"
 #include "ui_uStatus.h"
@@ -313,7 +315,7 @@ TEST_F(StatusTest, TheRunSwitchStopsTheTimerAndRestartsItWithOneGatedTick) {
   frmStatus->ui->btnTest->click();
   EXPECT_TRUE(frmStatus->tmrUpdate->isActive());
   EXPECT_FALSE(frmStatus->ui->swStatus->isChecked());
-  EXPECT_EQ(dialogs.exceptions.size(), 1);
+  EXPECT_EQ(dialogs.failures.size(), 1);
 }
 
 TEST_F(StatusTest, AMissingWaterfallStopsTheUploadBeforeItAndIsReported) {
@@ -338,8 +340,8 @@ TEST_F(StatusTest, AWrongPasswordShowsOneBoxAndTheNextTicksTryAgain) {
   putWaterfall();
   startScan();
   frmStatus->tmrUpdateTimer();
-  ASSERT_EQ(dialogs.exceptions.size(), 1);
-  const QString box = dialogs.exceptions[0];
+  ASSERT_EQ(dialogs.failures.size(), 1);
+  const QString box = dialogs.failures[0];
   EXPECT_EQ(box, QString("The status server 127.0.0.1:%1 refused the login").arg(ftp.port()));
   EXPECT_TRUE(statusText().startsWith("Upload failed at ")) << statusText().toStdString();
   EXPECT_TRUE(statusText().endsWith(": " + box));
@@ -347,13 +349,51 @@ TEST_F(StatusTest, AWrongPasswordShowsOneBoxAndTheNextTicksTryAgain) {
   frmStatus->tmrUpdateTimer();
   frmStatus->tmrUpdateTimer();
   EXPECT_EQ(ftp.journal().count("login failed"), 3) << "each tick tries again";
-  EXPECT_EQ(dialogs.exceptions.size(), 1) << "one box for the streak";
+  EXPECT_EQ(dialogs.failures.size(), 1) << "one box for the streak";
   EXPECT_TRUE(ftp.stored().isEmpty());
   // The login is in no text the operator sees.
-  for (const QString& text : dialogs.exceptions + progress + frmStatus->MemoLines()) {
+  for (const QString& text : dialogs.failures + progress + frmStatus->MemoLines()) {
     EXPECT_FALSE(text.contains(kPassword));
     EXPECT_FALSE(text.contains(kUser));
   }
+}
+
+TEST_F(StatusTest, WithItsFailureBoxStandingTheNextMinutesTryAgain) {
+  startAll();
+  putWaterfall();
+  startScan();
+  ftp.stop();
+  // A real box would run a nested loop in which the minutes keep coming; the server is back
+  // while it stands.
+  NestedLoopDialogs boxes;
+  boxes.holdMs = 1500;
+  bool back = false;
+  auto bringBack = [&] {
+    if (back) return;
+    back = true;
+    ftp.start(kUser, kPassword);
+    writeStatusSettings(ftp.port(), "/public_html/");
+  };
+  boxes.whileOpen = bringBack;
+  SetDialogs(&boxes);
+  frmStatus->tmrUpdate->setInterval(100);
+  frmStatus->tmrUpdateTimer();
+  ASSERT_TRUE(lamp());
+  EXPECT_EQ(boxes.modalBoxes, 0) << "the failure box holds the minutes";
+  ASSERT_EQ(boxes.failures.size(), 1);
+  EXPECT_TRUE(boxes.failures[0].startsWith("Cannot reach the status server")) << boxes.failures[0].toStdString();
+
+  // The box stands (nobody closes it) and the server comes back: a next minute uploads.
+  bringBack();
+  QElapsedTimer waited;
+  waited.start();
+  while (ftp.stored().isEmpty() && waited.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  frmStatus->tmrUpdate->stop();
+  SetDialogs(&dialogs);
+  EXPECT_EQ(ftp.stored(), kUploadOrder);
+  EXPECT_FALSE(lamp());
+  EXPECT_EQ(boxes.failures.size(), 1);
 }
 
 TEST_F(StatusTest, AFolderFailureStreakEndsWithASuccessfulConnect) {
@@ -363,15 +403,15 @@ TEST_F(StatusTest, AFolderFailureStreakEndsWithASuccessfulConnect) {
   writeStatusSettings(ftp.port(), "/no_such_folder/");
   frmStatus->tmrUpdateTimer();
   frmStatus->tmrUpdateTimer();
-  ASSERT_EQ(dialogs.exceptions.size(), 1);
-  EXPECT_TRUE(dialogs.exceptions[0].startsWith(
+  ASSERT_EQ(dialogs.failures.size(), 1);
+  EXPECT_TRUE(dialogs.failures[0].startsWith(
       QString("The status server 127.0.0.1:%1 refused the folder /no_such_folder/").arg(ftp.port())));
   writeStatusSettings(ftp.port(), "/public_html/");
   frmStatus->tmrUpdateTimer();
   EXPECT_EQ(ftp.stored(), kUploadOrder);
   writeStatusSettings(ftp.port(), "/no_such_folder/");
   frmStatus->tmrUpdateTimer();
-  EXPECT_EQ(dialogs.exceptions.size(), 2) << "a new streak opens a new box";
+  EXPECT_EQ(dialogs.failures.size(), 2) << "a new streak opens a new box";
 }
 
 TEST_F(StatusTest, AStatusFolderThatIsMissingIsCreated) {
