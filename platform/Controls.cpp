@@ -331,6 +331,8 @@ QString TStatusBar::panelText(int i) const {
 
 void TStatusBar::setPanelText(int i, const QString& text) {
   if (i < 0 || i >= labels_.size()) return;
+  // Ticks write their panels every second; the same text needs no new fit.
+  if (labels_[i]->text() == text) return;
   labels_[i]->setText(text);
   fitPanel(i);
 }
