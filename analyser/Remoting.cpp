@@ -2,9 +2,8 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
-
 #include "analyser/AnalyserErrors.h"
+#include "platform/Curl.h"
 #include "platform/EventWait.h"
 
 namespace zoki {
@@ -87,11 +86,6 @@ size_t collect(char* data, size_t size, size_t n, void* user) {
   return bytes;
 }
 
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // libcurl asks about once a second (and at every step of a transfer) whether to go on.
 int keepGoing(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<const std::atomic<bool>*>(abort)->load() ? 1 : 0;
@@ -99,49 +93,57 @@ int keepGoing(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-THTTPChannel::THTTPChannel(const TAnalyserSettings& settings) : url_(settings.URL.toStdString()) {
-  globalInit();
-  curl_ = curl_easy_init();
+THTTPChannel::THTTPChannel(const TAnalyserSettings& settings)
+    : settings_(settings), url_(settings.URL.toStdString()) {}
+
+void THTTPChannel::open() {
+  if (curl_) return;
+  const TAnalyserSettings& settings = settings_;
+  const TCurl& c = CurlFor<ETransportError>("HTTP client");
+  curl_ = c.easy_init();
   if (!curl_) throw ETransportError("the HTTP client could not be started");
-  headers_ = curl_slist_append(headers_, "Content-Type: application/octet-stream");
+  headers_ = c.slist_append(headers_, "Content-Type: application/octet-stream");
   // No "Expect: 100-continue" round trip for large documents.
-  headers_ = curl_slist_append(headers_, "Expect:");
-  curl_easy_setopt(curl_, CURLOPT_URL, url_.c_str());
-  curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
+  headers_ = c.slist_append(headers_, "Expect:");
+  c.easy_setopt(curl_, CURLOPT_URL, url_.c_str());
+  c.easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
   // The analyser is a peer on this machine: never through a proxy from the environment.
-  curl_easy_setopt(curl_, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl_, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
-  curl_easy_setopt(curl_, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(curl_, CURLOPT_FORBID_REUSE, 0L);
-  curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.ConnectTimeoutMs));
+  c.easy_setopt(curl_, CURLOPT_PROXY, "");
+  c.easy_setopt(curl_, CURLOPT_USERAGENT, kUserAgent);
+  c.easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+  c.easy_setopt(curl_, CURLOPT_POST, 1L);
+  c.easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+  c.easy_setopt(curl_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  c.easy_setopt(curl_, CURLOPT_FORBID_REUSE, 0L);
+  c.easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
+  c.easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+  c.easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.ConnectTimeoutMs));
   // libcurl has no separate send and receive time-outs: the whole exchange gets both together,
   // so a call never blocks longer than the two settings allow.
-  curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(settings.SendTimeoutMs) + settings.ReceiveTimeoutMs);
+  c.easy_setopt(curl_, CURLOPT_TIMEOUT_MS,
+                static_cast<long>(settings.SendTimeoutMs) + settings.ReceiveTimeoutMs);
   // A peer that trickles (or falls silent) ends the exchange long before those time-outs.
-  curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(settings.LowSpeedLimit));
-  curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.LowSpeedTime));
-  curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(wire::kMaxMessage));
-  curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_);
-  curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, keepGoing);
-  curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, &abort_);
+  c.easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(settings.LowSpeedLimit));
+  c.easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.LowSpeedTime));
+  c.easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(wire::kMaxMessage));
+  c.easy_setopt(curl_, CURLOPT_WRITEFUNCTION, collect);
+  c.easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_);
+  c.easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+  c.easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, keepGoing);
+  c.easy_setopt(curl_, CURLOPT_XFERINFODATA, &abort_);
 }
 
 THTTPChannel::~THTTPChannel() {
-  if (curl_) curl_easy_cleanup(curl_);
-  curl_slist_free_all(headers_);
+  if (!curl_) return;  // never opened: libcurl may not even be loaded
+  Curl().easy_cleanup(curl_);
+  Curl().slist_free_all(headers_);
 }
 
 long THTTPChannel::Post(std::string_view body, std::string& answer) {
   // One handle carries one exchange at a time.
   if (busy_) throw EAnalyserError("the analyser link is busy with another call");
+  open();
+  const TCurl& c = Curl();
   busy_ = true;
   struct Release {
     bool& busy;
@@ -151,13 +153,13 @@ long THTTPChannel::Post(std::string_view body, std::string& answer) {
   answer.clear();
   Sink sink{&answer};
   error_[0] = '\0';
-  curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &sink);
+  c.easy_setopt(curl_, CURLOPT_POSTFIELDS, body.data());
+  c.easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  c.easy_setopt(curl_, CURLOPT_WRITEDATA, &sink);
   CURLcode rc = CURLE_OK;
-  WaitWhileEventsFlow([&] { rc = curl_easy_perform(curl_); }, abort_, TWaitEvents::PaintOnly);
-  curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, nullptr);
-  curl_easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
+  WaitWhileEventsFlow([&] { rc = c.easy_perform(curl_); }, abort_, TWaitEvents::PaintOnly);
+  c.easy_setopt(curl_, CURLOPT_POSTFIELDS, nullptr);
+  c.easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
   if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
     answer.clear();
     throw EMessageError("analyser answer larger than " + std::to_string(wire::kMaxMessage) +
@@ -166,10 +168,10 @@ long THTTPChannel::Post(std::string_view body, std::string& answer) {
   if (rc != CURLE_OK) {
     answer.clear();
     throw ETransportError("analyser at " + url_ + ": " +
-                          (error_[0] ? std::string(error_) : curl_easy_strerror(rc)));
+                          (error_[0] ? std::string(error_) : c.easy_strerror(rc)));
   }
   long status = 0;
-  curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+  c.easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
   return status;
 }
 

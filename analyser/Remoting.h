@@ -70,6 +70,9 @@ class THTTPChannel {
   void Abort() { abort_ = true; }
 
  private:
+  // The handle is made at the first exchange: the HTTP client is loaded only when needed.
+  void open();
+  TAnalyserSettings settings_;
   CURL* curl_ = nullptr;
   curl_slist* headers_ = nullptr;
   std::string url_;
