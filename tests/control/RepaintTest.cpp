@@ -57,6 +57,8 @@ class MainWindowRepaint : public StationRig {
   // Ticks until what the state shows has settled, then watches `n` more ticks with their painting.
   QStringList paintedBeyondHeartbeat(int n) {
     ticks(3);
+    // The chirp timer's lamp blinks on a timer of its own, whenever a second has passed.
+    frmZOKI->timerChirp->stop();
     QCoreApplication::processEvents();
     TPaintWatch watch;
     for (int i = 0; i < n; ++i) {
