@@ -547,14 +547,17 @@ void TfrmDB::ScanPost(std::int32_t scan_id) {
   if (!conDB.Connected()) {
     throw EDatabaseError("quScans: Cannot perform this operation on a closed dataset");
   }
-  const TDateTime end = GetCurrentUTC();
-  const std::int64_t endFreq = frmReceiver ? frmReceiver->GetReceiverFrequency() : 0;
+  const zoki::TFieldValues closing = {
+      {"end_date_time", SqlDateTime(GetCurrentUTC())},
+      {"end_freq", qlonglong(frmReceiver ? frmReceiver->GetReceiverFrequency() : 0)},
+      {"hits", quScans->Tag},
+  };
   // Only a row that is still open is closed: a second post of the same scan changes nothing,
   // and no other row is touched whatever the grid shows.
-  const int changed = conDB.ExecSQL(
+  const int changed = conDB.ExecKept(
       "UPDATE scans SET end_date_time = ?, end_freq = ?, hits = ? "
       "WHERE scan_id = ? AND end_date_time = ?",
-      {SqlDateTime(end), qlonglong(endFreq), quScans->Tag, scan_id,
+      {closing[0].second, closing[1].second, closing[2].second, scan_id,
        SqlDateTime(zoki::kUnassignedDate)});
   if (changed == 0) {
     if (conDB.SelectValue("SELECT COUNT(*) FROM scans WHERE scan_id = ?", {scan_id}).toInt() == 0) {
@@ -563,7 +566,7 @@ void TfrmDB::ScanPost(std::int32_t scan_id) {
     return;  // closed before
   }
   quScans->Tag = 0;
-  quScans->RefreshRow(scan_id);
+  quScans->TakeWritten(scan_id, closing);
 }
 
 // ---- Hits
