@@ -45,7 +45,7 @@ while IFS='|' read -r targets jobs want lines; do
     grep -qF -- "$line" <<< "$out" || fail "[$targets] no \"$line\" in:"$'\n'"$out"
   done
 done <<'CASES'
-ran|1|0|ran: 1234 inputs in 1s (617/s), corpus 0, no crash
+ran|1|0|ran: 1234 inputs (617/s), corpus 0, no crash
 ran idle|1|1|ran: 1234 inputs;idle: FAILED, ran no input
 idle ran|2|1|ran: 1234 inputs;idle: FAILED, ran no input
 none|1|1|none: FAILED, ran no input
@@ -54,7 +54,7 @@ trapped|1|1|trapped: CRASH after 0 inputs (exit 77
 died|1|1|died: CRASH after 50 inputs (exit 3
 missing|1|1|missing: FAILED, no program
 nosuch|1|1|no target nosuch in
-worded|1|0|worded: 5 inputs in 1s (?/s)
+worded|1|0|worded: 5 inputs (?/s)
 CASES
 
 # What a target is run with: the time, its largest input, its dictionary, its corpus and seeds.
@@ -63,6 +63,11 @@ for want in -max_total_time=1 -max_len=64 "-dict=$WORK/words.dict" "$WORK/corpus
   grep -qxF -- "$want" <<< "$args" || fail "worded was not run with $want; it got:"$'\n'"$args"
 done
 grep -q -- "-dict" "$WORK/ran.args" && fail "ran got a dictionary it has none of"
+grep -q -- "-runs" "$WORK/ran.args" && fail "ran got an end it was not given"
+
+# A number of inputs to stop at.
+(cd "$WORK" && FUZZ_RUNS=10000000 bash "$RUNNER" build/fuzz-targets.txt 1 ran >/dev/null 2>&1)
+grep -qxF -- "-runs=10000000" "$WORK/ran.args" || fail "FUZZ_RUNS did not reach the target"
 
 # Every target of the list when none is named.
 out=$(bash "$RUNNER" "$WORK/build/fuzz-targets.txt" 1 2>&1)
