@@ -238,7 +238,7 @@ void BM_ClientInsert(benchmark::State& state) {
 // ---- A scan's insert plus close, in turns with the mariadb client.
 
 constexpr int kScansPerRound = 100;
-constexpr int kScanRounds = 15;
+constexpr int kScanRounds = 25;
 
 struct TScanRatios {
   zoki::test::TSpread emptyTable, fullTable, growth;
