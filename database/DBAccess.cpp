@@ -316,15 +316,17 @@ void TDBQuery::masterMoved() {
   Open();
 }
 
-// The master's new row has the key the server assigned to it just now. No row can name that key
-// yet (the rows of a detail are written with the keys of rows that exist), so a detail whose
-// rows are rows of its tables, found through the link's condition, holds none; asking the server
-// would cost a round trip at every scan the station opens. A computed column (an aggregate's,
-// which gives a row even over no rows) or another text than the one run last makes it run.
+// The master's new row has the key the server assigned to it just now. No row of the detail's
+// table can name that key yet (the store writes a detail's rows with the keys of rows that
+// exist), so a detail whose rows are rows of its own table, found through the link's condition,
+// holds none; asking the server would cost a round trip at every scan the station opens. A
+// column of another table (whose rows the store does not write so), a computed one (an
+// aggregate's, which gives a row even over no rows) or another text than the one run last makes
+// it run.
 bool TDBQuery::emptiedForNewMaster() {
   if (!paged_ || fields_.isEmpty()) return false;
   for (const QString& table : fieldTables_) {
-    if (table.isEmpty()) return false;
+    if (table.isEmpty() || !ofOurTable(table)) return false;
   }
   const TRun how = runOf();
   if (!how.linked || how.key.isNull() || how.text != head_ + tail_) return false;

@@ -446,12 +446,20 @@ TEST_F(StoreTest, AScanInsertAndCloseAsksTheServerOnlyWhatItNeeds) {
   frmDB->ExecuteHitsSQL();
   EXPECT_EQ(frmDB->quZOKIData->RecordCount(), 1);
 
-  // A hits text of the operator's whose row is computed gives a row over no hits too: it runs.
+  // A hits text of the operator's whose row is computed gives a row over no hits too, and one
+  // over another table may find rows that name the new key: both run.
   frmDB->ui->moHitsSQL->setPlainText("SELECT COUNT(*) AS hits_of_scan FROM hits");
   frmDB->ExecuteHitsSQL();
   frmDB->setScan(newScan(1420040000, "third"));
   ASSERT_FALSE(frmDB->quHits->IsEmpty());
   EXPECT_EQ(frmDB->quHits->AsInteger("hits_of_scan"), 0);
+  const int next = admin().value("SELECT MAX(scan_id) + 1 FROM scans").toInt();
+  admin().exec("INSERT INTO birds (scan_id, freq) VALUES (?, 1420060000)", {next});
+  frmDB->ui->moHitsSQL->setPlainText("SELECT * FROM birds");
+  frmDB->ExecuteHitsSQL();
+  ASSERT_EQ(frmDB->setScan(newScan(1420060000, "fourth")), next);
+  ASSERT_FALSE(frmDB->quHits->IsEmpty());
+  EXPECT_EQ(frmDB->quHits->AsLargeInt("freq"), 1420060000);
 }
 
 // ---- Birds and hits near a point
