@@ -873,7 +873,14 @@ std::unique_ptr<pugi::xml_document> ParseXMLText(const QString& text) {
       // references such as "&#1;" by older writers), are dropped.
       bool dropped = false;
       if (*n.value()) {
-        const QString clean = xmlCharsOnly(fromUtf8(n.value()), &dropped);
+        QString clean = xmlCharsOnly(fromUtf8(n.value()), &dropped);
+        // The parser takes the blanks after a processing instruction's target for the gap
+        // before its text: what the dropped characters leave in front goes with them.
+        if (dropped && n.type() == pugi::node_pi) {
+          qsizetype blanks = 0;
+          while (blanks < clean.size() && QStringView(u" \t\r\n").contains(clean[blanks])) ++blanks;
+          clean.remove(0, blanks);
+        }
         if (dropped) n.set_value(clean.toUtf8().constData());
         if (dropped && n.type() == pugi::node_pcdata) cleanedTexts.push_back(n);
       }

@@ -243,13 +243,15 @@ TEST(DocumentText, ControlCharactersNeverReachTheText) {
 }
 
 // What is left of a text once its control characters are dropped is what the written text reads
-// back as: a text between elements that was only control characters and blanks is no text.
+// back as: a text between elements that was only control characters and blanks is no text, and a
+// processing instruction's text does not begin with blanks.
 TEST(DocumentText, ATextWithoutItsControlCharactersReadsBackAsWritten) {
   const char* const cases[] = {
       "<ZOKI_Station><A/>\x01\x16    <B/></ZOKI_Station>",
       "<ZOKI_Station><A/>&#1;<B/>\r\n  \x02</ZOKI_Station>",
       "<ZOKI_Station><A>\x01</A><B>\x03 \x04</B></ZOKI_Station>",
       "<ZOKI_Station>\x05<A>x\x06y</A> \x07 </ZOKI_Station>",
+      "<ZOKI_Station><?pi  \x01\x1f\r\n x ?><A/></ZOKI_Station>",
   };
   for (const char* xml : cases) {
     TXMLDocument doc;
