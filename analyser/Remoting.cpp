@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "analyser/AnalyserErrors.h"
+#include "platform/EventWait.h"
 
 namespace zoki {
 
@@ -91,6 +92,11 @@ void globalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// libcurl asks about once a second (and at every step of a transfer) whether to go on.
+int keepGoing(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(abort)->load() ? 1 : 0;
+}
+
 }  // namespace
 
 THTTPChannel::THTTPChannel(const TAnalyserSettings& settings) : url_(settings.URL.toStdString()) {
@@ -123,6 +129,9 @@ THTTPChannel::THTTPChannel(const TAnalyserSettings& settings) : url_(settings.UR
   curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(wire::kMaxMessage));
   curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_);
+  curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, keepGoing);
+  curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, &abort_);
 }
 
 THTTPChannel::~THTTPChannel() {
@@ -131,13 +140,22 @@ THTTPChannel::~THTTPChannel() {
 }
 
 long THTTPChannel::Post(std::string_view body, std::string& answer) {
+  // One handle carries one exchange at a time.
+  if (busy_) throw EAnalyserError("the analyser link is busy with another call");
+  busy_ = true;
+  struct Release {
+    bool& busy;
+    ~Release() { busy = false; }
+  } release{busy_};
+  abort_ = false;
   answer.clear();
   Sink sink{&answer};
   error_[0] = '\0';
   curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &sink);
-  const CURLcode rc = curl_easy_perform(curl_);
+  CURLcode rc = CURLE_OK;
+  WaitWhileEventsFlow([&] { rc = curl_easy_perform(curl_); }, abort_, TWaitEvents::PaintOnly);
   curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, nullptr);
   curl_easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
   if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED) {

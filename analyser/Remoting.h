@@ -3,6 +3,7 @@
 // holds the answer of one call, and the HTTP channel, which carries it (libcurl, one easy handle
 // kept for the window's lifetime so the connection stays open between calls).
 #include <QString>
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -59,13 +60,22 @@ class THTTPChannel {
 
   // The bare HTTP exchange under Dispatch: POSTs `body`, returns the HTTP status and fills
   // `answer`. Raises ETransportError (and EMessageError when the answer exceeds the size cap).
+  // The exchange runs on a worker thread while this thread goes on painting its windows; no
+  // input and no timer is handled meanwhile, so nothing of the program runs inside it.
   long Post(std::string_view body, std::string& answer);
+
+  // An exchange is under way.
+  bool Busy() const { return busy_; }
+  // Ends the exchange under way (within about a second) as a transport failure.
+  void Abort() { abort_ = true; }
 
  private:
   CURL* curl_ = nullptr;
   curl_slist* headers_ = nullptr;
   std::string url_;
   char error_[256] = {};
+  bool busy_ = false;
+  std::atomic<bool> abort_{false};
 };
 
 }  // namespace zoki

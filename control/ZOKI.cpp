@@ -14,14 +14,10 @@ int main(int argc, char** argv) {
     app.setOrganizationName("ZOKI Net");
     app.setQuitOnLastWindowClosed(false);
     CreateWindows();
-    // The main window closing ends the program; the others may stay open until then.
-    struct Quit : QObject {
-      bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == frmZOKI && e->type() == QEvent::Close) QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
-        return false;
-      }
-    } quit;
-    frmZOKI->installEventFilter(&quit);
+    // The main window closing ends the program; the others may stay open until then. A close
+    // asked for during a tick waits for the tick's end, so the end follows the closing itself.
+    QObject::connect(frmZOKI, &TfrmZOKI::formClosed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     const int rc = app.exec();
     DestroyWindows();
     return rc;

@@ -40,6 +40,8 @@ void CreateWindows() {
   }
   frmZOKI->StatusForm = frmStatus;
   QObject::connect(frmDB, &TfrmDB::pingFailed, frmZOKI, [] { frmZOKI->DatabasePingFailed(); });
+  QObject::connect(frmDB, &TfrmDB::storeFailed, frmZOKI,
+                   [](const QString& text) { frmZOKI->setAlert(text); });
   frmZOKI->StartRefresh();
 }
 

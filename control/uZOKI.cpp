@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPainter>
+#include <algorithm>
 
 #include "analyser/AnalyserSettings.h"
 #include "analyser/Remoting.h"
@@ -19,6 +20,7 @@
 #include "model/uTime.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/EventWait.h"
 #include "platform/FitTexts.h"
 #include "platform/Form.h"
 #include "platform/Paths.h"
@@ -180,6 +182,9 @@ void TfrmZOKI::FormCreate() {
   rgOpModeClick();
   setState(EnterOff);
   show();
+  // The close button, pressed while an analyser call waits, ends the call: the close (held with
+  // the operator's other input) then comes as soon as the tick is over.
+  WatchCloseRequests(this, [this] { endWaitForClose(); });
   ui->nsRemainingData->setValue(5);
 }
 
@@ -220,13 +225,16 @@ void TfrmZOKI::ReadLogins() {
 
 void TfrmZOKI::ReadSettings() {
   const bool read = ReadWindowKey(kZOKIKey, [this](TRegistry& reg) {
-    ui->rgDatabase->setItemIndex(reg.ReadInteger("DBItemIndex"));
+    // Each value is brought into its range: a choice the group does not offer is "None", a row
+    // number below the first is the first.
+    const int choice = reg.ReadInteger("DBItemIndex");
+    ui->rgDatabase->setItemIndex(choice >= 0 && choice < ui->rgDatabase->items().size() ? choice : 0);
     PaletteFileName = reg.ReadString("PaletteFileName");
     if (PaletteFileName.isEmpty()) PaletteFileName = "Default.pal";
-    LastConstellationRecNo = reg.ReadInteger("LastConstRecNr");
-    LastTargetRecNo = reg.ReadInteger("LastTargetRecNr");
-    const int left = reg.ReadInteger("Left");
-    const int top = reg.ReadInteger("Top");
+    LastConstellationRecNo = std::max(1, reg.ReadInteger("LastConstRecNr"));
+    LastTargetRecNo = std::max(1, reg.ReadInteger("LastTargetRecNr"));
+    const int left = WindowCoordinate(reg.ReadInteger("Left"));
+    const int top = WindowCoordinate(reg.ReadInteger("Top"));
     move(left, top);
   });
   if (!read) {
@@ -338,20 +346,44 @@ void TfrmZOKI::btnFClick() { setScan(false); }
 void TfrmZOKI::btnResetClick() { setReset(true); }
 
 void TfrmZOKI::btnTagFileClick() {
+  TAnalyserRound round(*this);
   getWAVFileName();
   getJPGFileName();
   setWavZML(frmFileManager->GetZML());
 }
 
 void TfrmZOKI::closeEvent(QCloseEvent* e) {
+  if (InTick() || (ROChannel && ROChannel->Busy())) {
+    // Closing now would pull the windows from under the work in progress: an analyser exchange
+    // that waits is ended, and the window closes as soon as the tick is over.
+    endWaitForClose();
+    e->ignore();
+    if (!FClosePending) {
+      FClosePending = true;
+      QTimer::singleShot(0, this, [this] {
+        FClosePending = false;
+        close();
+      });
+    }
+    return;
+  }
   if (!closed_) {
     closed_ = true;
     Guarded([this] { FormClose(); });
+    emit formClosed();
   }
   e->accept();
 }
 
+void TfrmZOKI::endWaitForClose() {
+  if (ROChannel && ROChannel->Busy()) {
+    ROChannel->Abort();
+    FCloseAborted = true;
+  }
+}
+
 void TfrmZOKI::FormClose() {
+  TAnalyserRound round(*this);
   if (frmDB && frmDB->OnLine()) {
     setScan(false);
     if (OpenScanId != 0) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "model/uZOKICommon.h"
+#include "platform/Dialogs.h"
 
 namespace Ui {
 class TfrmZOKI;
@@ -22,6 +23,12 @@ class TfrmZOKI : public QMainWindow {
  public:
   explicit TfrmZOKI(QWidget* parent = nullptr);
   ~TfrmZOKI() override;
+
+ signals:
+  // The window has closed (its close-time work is done); the program ends with it.
+  void formClosed();
+
+ public:
 
   // ---- Controls (from the form)
   std::unique_ptr<Ui::TfrmZOKI> ui;
@@ -59,8 +66,12 @@ class TfrmZOKI : public QMainWindow {
   // The id of the scans row this window opened and has not closed yet; 0 when none is open.
   // Kept here because the state alone cannot tell whether the row was already closed.
   std::int32_t OpenScanId = 0;
-  // The id of the hits row of the hit being processed; 0 outside a hit.
+  // The id of the hits row of the hit being processed; 0 outside a hit and until the row is
+  // stored.
   std::int32_t OpenHitId = 0;
+  // A refresh tick is running. Ticks never nest: one that comes meanwhile (inside a box the tick
+  // opened, or from anywhere else) does nothing.
+  bool InTick() const { return FTickDepth > 0; }
 
   void enterOffState();
   void processOFFState();
@@ -84,6 +95,8 @@ class TfrmZOKI : public QMainWindow {
   // ---- Road of a hit
   // The document hand-over is tried once a tick; after this many refusals the road goes on.
   static constexpr int kMaxHandOverAttempts = 30;
+  // Remaining Data at the start and after a hit.
+  static constexpr int kRemainingData = 5;
   void PlayResourceWAV(const QString& SoundResourceID);
   int getRemainingData() const;
   void setRemainingData(int value);
@@ -158,6 +171,27 @@ class TfrmZOKI : public QMainWindow {
   bool FRun = false;
   // Whether the last analyser call failed (and so may have set its fallback state).
   bool LastAnalyserCallFailed = false;
+  // One handler's run of analyser calls (a tick, the status minute, a button, the closing): once a
+  // call of the run has failed on the transport (no answer, a time-out), the run's later calls
+  // fail at once with their own texts and fallbacks instead of waiting out the same dead link.
+  class TAnalyserRound {
+   public:
+    explicit TAnalyserRound(TfrmZOKI& w);
+    ~TAnalyserRound();
+    TAnalyserRound(const TAnalyserRound&) = delete;
+    TAnalyserRound& operator=(const TAnalyserRound&) = delete;
+
+   private:
+    TfrmZOKI& w_;
+    bool outerDown_;
+  };
+  // Calls are not tried: this round's link failed on the transport, or the closing ended an
+  // exchange.
+  bool AnalyserLinkDown() const { return FCloseAborted || (FRounds > 0 && FLinkDown); }
+  // A call of the current round failed on the transport.
+  void AnalyserTransportFailed() {
+    if (FRounds > 0) FLinkDown = true;
+  }
   bool setDelFiles();
   QString getJPGFileName();
   QString getWAVFileName();
@@ -207,12 +241,18 @@ class TfrmZOKI : public QMainWindow {
   std::int64_t SkipBirds(std::int64_t candidate, bool* gaveUp);
   // Frame end in Normal, AutoScan and AutoStare: delete the frame's files, then end the scan.
   void frameEndDeleteFiles();
-  // Closes the open scans row, once. A failure is shown once, "Last Scan NOT posted", and the
-  // machine goes to Off (false).
+  // Closes the open scans row, once. A failure is shown ("Last Scan NOT posted", and a failure box
+  // once a streak), the store closes the row when its connection is back, and the machine goes to
+  // Off (false). The scan's count of hit data records starts again either way.
   bool postOpenScan();
   // Ends what belonged to a hit or a scan the machine is no longer in, whatever road it took
   // there; returns the state to handle (Off when the open scan row could not be closed).
   TState settleLeftStates(TState state);
+  // Clears what belonged to the hit the machine has left.
+  void leaveHit();
+  // A store operation of the tick raised: the failure goes into the alert panel and, once a
+  // streak, into a failure box; the state stays, so the next tick tries again.
+  void tickFailed(const std::exception& e);
   // Sets the falsified list's text with no item selected.
   void setFalsifiedText(const QString& text);
   // Hands the station document to the analyser once.
@@ -222,9 +262,17 @@ class TfrmZOKI : public QMainWindow {
   enum class THandOver { None, EnterHit, ProcessHit };
   THandOver FHandOver = THandOver::None;
   int FHandOverAttempts = 0;
+  // The hit was announced (sound, lamp); a hit whose row could not be stored yet is tried again on
+  // the next ticks without announcing it again.
+  bool FHitAnnounced = false;
+  // Remaining Data was counted down by this hit's records.
+  bool FCountedDown = false;
   void bindRetest();
   // Writes the re-tested hit's verdict into its row (through the database window's retest query).
   void closeRetestedHit(bool falsified, const QString& byText);
+  // Ends an analyser exchange that waits, because the window is to close; the closing's own calls
+  // are then not tried.
+  void endWaitForClose();
   void ReadLogins();
   void ReadSettings();
   void WriteSettings();
@@ -233,6 +281,15 @@ class TfrmZOKI : public QMainWindow {
   bool* moduleInUse(QWidget* image) const;
 
   QString FFTPHost, FFTPUserName, FFTPPassword;
+  int FTickDepth = 0;
+  int FRounds = 0;
+  bool FLinkDown = false;
+  // The window was closed while an analyser exchange waited: the exchange was ended, and the
+  // closing's own calls are not tried.
+  bool FCloseAborted = false;
+  bool FClosePending = false;
+  zoki::TFailureStreak FTickFailures;
+  zoki::TFailureStreak FScanPostFailures;
   TState FState = EnterOff;
   TOperatingMode FOperatingMode = Normal;
   bool FSimulation = false;

@@ -1,6 +1,7 @@
 // The main window's calls to the spectrum analyser.
 #include <optional>
 
+#include "analyser/AnalyserErrors.h"
 #include "analyser/NewLibrary_Intf.h"
 #include "control/uZOKI.h"
 #include "equipment/uSDRConsole.h"
@@ -15,6 +16,16 @@ struct TFailure {
   std::optional<TState> state;
 };
 
+bool isTransportFailure() {
+  try {
+    throw;
+  } catch (const ETransportError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // One call on a fresh proxy. Whatever goes wrong (no analyser, HTTP failure, an unreadable
 // answer, the analyser's own exception, even running out of memory) ends here: the failure's
 // text goes into the alert panel, its state becomes the next state, and the fallback is returned.
@@ -23,9 +34,11 @@ T Call(TfrmZOKI& w, const TFailure& failure, T fallback, Op op) {
   try {
     w.LastAnalyserCallFailed = false;
     if (!w.ROMessage || !w.ROChannel) throw EAnalyserError("the analyser link is not set up");
+    if (w.AnalyserLinkDown()) throw EAnalyserError("not tried: the analyser did not answer");
     const std::unique_ptr<INewService> proxy = CoNewService::Create(*w.ROMessage, *w.ROChannel);
     return op(*proxy);
   } catch (...) {
+    if (isTransportFailure()) w.AnalyserTransportFailed();
     w.LastAnalyserCallFailed = true;
     w.setAlert(failure.text);
     if (failure.state) w.setState(*failure.state);
@@ -42,6 +55,16 @@ void Call(TfrmZOKI& w, const TFailure& failure, Op op) {
 }
 
 }  // namespace
+
+TfrmZOKI::TAnalyserRound::TAnalyserRound(TfrmZOKI& w) : w_(w), outerDown_(w.FLinkDown) {
+  ++w_.FRounds;
+  w_.FLinkDown = false;
+}
+
+TfrmZOKI::TAnalyserRound::~TAnalyserRound() {
+  --w_.FRounds;
+  w_.FLinkDown = outerDown_;
+}
 
 bool TfrmZOKI::setDelFiles() {
   return Call(*this, {"Fail DelFiles. SpecAna off line?", EnterOff}, false,

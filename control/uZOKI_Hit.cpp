@@ -34,10 +34,14 @@ TfrmZOKI::THandOverResult TfrmZOKI::handOverDocument(const char* waitText) {
 
 void TfrmZOKI::enterHitState() {
   if (FHandOver == THandOver::None) {
-    PlayResourceWAV("FoundEtWAV");
-    lightLamp(stHit);
-    setFalsifiedText("False By Needed");
-    ui->comboFalsified->setEnabled(true);
+    // A hit whose row the store refused is tried again on the next ticks, announced only once.
+    if (!FHitAnnounced) {
+      PlayResourceWAV("FoundEtWAV");
+      lightLamp(stHit);
+      setFalsifiedText("False By Needed");
+      ui->comboFalsified->setEnabled(true);
+      FHitAnnounced = true;
+    }
     ET = getET();
     frmFileManager->setWAVFileName(ET.WAVFileName);
     frmFileManager->setJPGFileName(ET.JPGFileName);
@@ -53,7 +57,7 @@ void TfrmZOKI::enterHitState() {
     hit.right_ascension = frmSkyMap->AntennaRa();
     hit.notes = frmDB->getHit().notes;
     frmDB->quScans->Tag = 0;
-    OpenHitId = frmDB->setHit(hit);
+    OpenHitId = frmDB->setHit(hit);  // raises when the store refuses: the state stays EnterHit
 
     FileManagerUpdate();
     ui->comboFalsified->setEnabled(true);
@@ -83,11 +87,12 @@ void TfrmZOKI::processHitState() {
   frmSkyMap->DrawSearchArea();
   setPanelText(9, QString::number(OpenHitId));
 
-  if (FOperatingMode == AutoScan || FOperatingMode == AutoStare) {
+  // A hit data record belongs to a stored hit: the machine reaches ProcessHit only once the hit's
+  // row is stored, and leaves it when it leaves the hit.
+  if ((FOperatingMode == AutoScan || FOperatingMode == AutoStare) && OpenHitId != 0) {
     frmFileManager->setWAVFileName(ET.WAVFileName);
     frmFileManager->setJPGFileName(ET.JPGFileName);
     FileManagerUpdate();
-    frmDB->quScans->Tag += 1;
     ET = getET();
 
     TZOKIData data;
@@ -99,7 +104,13 @@ void TfrmZOKI::processHitState() {
     frmFileManager->setWAVFileName(ET.WAVFileName);
     frmFileManager->setJPGFileName(ET.JPGFileName);
     data.zml = frmFileManager->GetZML();
-    frmDB->setZOKIData(data);
+    if (frmDB->setZOKIData(data) == 0) {
+      // Not stored (the store showed why): neither counted for the scan nor for Remaining Data,
+      // so the hit goes on frame by frame until the store takes its records again.
+      setScan(true);
+      return;
+    }
+    frmDB->quScans->Tag += 1;
 
     FHandOver = THandOver::ProcessHit;
     const THandOverResult r = handOverDocument("Wait:Stuffing ZML to SpedAna");
@@ -114,8 +125,10 @@ void TfrmZOKI::finishHitDataRecord(bool accepted) {
   setPanelText(11, QString::number(frmDB->getZOKIData().zoki_data_id));
   if (accepted) setAlert(" ");
   setRemainingData(getRemainingData() - 1);
+  FCountedDown = true;
   if (getRemainingData() < 0) {
-    setRemainingData(5);
+    setRemainingData(kRemainingData);
+    FCountedDown = false;
     setState(ExitHit);
   } else {
     setState(ProcessHit);

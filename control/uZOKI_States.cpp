@@ -25,28 +25,48 @@ const char* const kModeTexts[] = {"Normal", "Auto Scan", "Auto Stare", "Drive By
 QString TfrmZOKI::FrequencyText(std::int64_t hz) { return QLocale().toString(qlonglong(hz)); }
 
 void TfrmZOKI::tmrRefreshTimer() {
+  // A box the tick opened lets the timers run inside it: the tick that comes then is dropped,
+  // never run inside this one (the next comes a second later).
+  if (InTick()) return;
+  ++FTickDepth;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{FTickDepth};
+  TAnalyserRound round(*this);
   ui->ledUpdate->setActive(!ui->ledUpdate->active());
   TState state = getState();
   if (state < EnterOff || state > ExitHit) {
-    ShowMessage("case error in tmrRefresh");
+    FTickFailures.Failed("case error in tmrRefresh");
     return;
   }
-  state = settleLeftStates(state);
-  setPanelText(3, ToString(state));
-  switch (state) {
-    case EnterOff: enterOffState(); break;
-    case ProcessOff: processOFFState(); break;
-    case ExitOff: exitOFFState(); break;
-    case EnterSetup: enterSetupState(); break;
-    case ProcessSetup: processSetupState(); break;
-    case ExitSetup: exitSetupState(); break;
-    case EnterScan: EnterScanState(); break;
-    case ProcessScan: processScanState(); break;
-    case ExitScan: exitScanState(); break;
-    case EnterHit: enterHitState(); break;
-    case ProcessHit: processHitState(); break;
-    case ExitHit: exitHitState(); break;
+  try {
+    state = settleLeftStates(state);
+    setPanelText(3, ToString(state));
+    switch (state) {
+      case EnterOff: enterOffState(); break;
+      case ProcessOff: processOFFState(); break;
+      case ExitOff: exitOFFState(); break;
+      case EnterSetup: enterSetupState(); break;
+      case ProcessSetup: processSetupState(); break;
+      case ExitSetup: exitSetupState(); break;
+      case EnterScan: EnterScanState(); break;
+      case ProcessScan: processScanState(); break;
+      case ExitScan: exitScanState(); break;
+      case EnterHit: enterHitState(); break;
+      case ProcessHit: processHitState(); break;
+      case ExitHit: exitHitState(); break;
+    }
+    FTickFailures.Succeeded();
+  } catch (const std::exception& e) {
+    tickFailed(e);
   }
+}
+
+void TfrmZOKI::tickFailed(const std::exception& e) {
+  const QString text = QString::fromUtf8(e.what());
+  setAlert(text);
+  FTickFailures.Failed(text);
 }
 
 TState TfrmZOKI::settleLeftStates(TState state) {
@@ -59,13 +79,21 @@ TState TfrmZOKI::settleLeftStates(TState state) {
     FHandOver = THandOver::None;
     FHandOverAttempts = 0;
   }
-  if (!inHit) OpenHitId = 0;
+  if (!inHit) leaveHit();
   if (!inScan && OpenScanId != 0) {
     // A fallback left the scan without ExitScan or ExitHit: close its row with what is known.
     FScan.reset();
     if (!postOpenScan()) return EnterOff;
   }
   return state;
+}
+
+void TfrmZOKI::leaveHit() {
+  OpenHitId = 0;
+  FHitAnnounced = false;
+  // A hit left before its count ran out does not hand the rest of its count to the next hit.
+  if (FCountedDown) setRemainingData(kRemainingData);
+  FCountedDown = false;
 }
 
 void TfrmZOKI::setFalsifiedText(const QString& text) {
@@ -169,6 +197,7 @@ void TfrmZOKI::EnterScanState() {
   }
 
   FScan = std::make_unique<TScan>();
+  frmDB->quScans->Tag = 0;  // the new scan has no hit data records yet
   FScan->target_id = frmDB->getTarget().target_id;
   FScan->grid_square = frmMount->GridSquare();
   FScan->start_date_time = GetCurrentUTC();
@@ -261,19 +290,26 @@ void TfrmZOKI::exitScanState() {
 }
 
 bool TfrmZOKI::postOpenScan() {
-  if (OpenScanId == 0) return true;
+  if (OpenScanId == 0) {
+    frmDB->quScans->Tag = 0;
+    return true;
+  }
   const std::int32_t id = OpenScanId;
-  OpenScanId = 0;  // tried once: a row that cannot be closed now is not tried every second
+  // Tried once here: a row that cannot be closed now is closed by the store when its connection
+  // is back, with what is known now.
+  OpenScanId = 0;
+  bool posted = true;
   try {
     frmDB->ScanPost(id);
-    return true;
+    FScanPostFailures.Succeeded();
   } catch (const std::exception& e) {
-    // The state moves on before the box opens: ticks run inside it.
+    posted = false;
     setAlert("Last Scan NOT posted");
     setState(EnterOff);
-    Dialogs().ShowException(QString::fromUtf8(e.what()));
-    return false;
+    FScanPostFailures.Failed(QString::fromUtf8(e.what()));
   }
+  frmDB->quScans->Tag = 0;
+  return posted;
 }
 
 void TfrmZOKI::btnStateMouseDown(Qt::MouseButton button) {
@@ -341,8 +377,7 @@ void TfrmZOKI::ControlPanelUpdate() {
 }
 
 void TfrmZOKI::FileManagerUpdate() {
-  // No tick may run inside the update (the analyser calls below pump no messages, but a box
-  // would); the timer comes back as it was.
+  // No tick may run inside the update; the timer comes back as it was.
   const bool ticking = tmrRefresh->isActive();
   tmrRefresh->stop();
   const TState s = getState();

@@ -6,7 +6,11 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <atomic>
+#include <optional>
+
+#include <mysql.h>
 
 #include "database/SqlText.h"
 
@@ -23,6 +27,12 @@ std::atomic<int> g_connectionCounter{0};
 QString quoted(const QString& name) {
   if (!sql::IsPlainName(name)) throw EDatabaseError("Not a plain column name: " + name);
   return '`' + name + '`';
+}
+
+// A name the server gave (a database or table of a result column), quoted whatever it holds.
+QString quotedName(const QString& name) {
+  QString inner = name;
+  return '`' + inner.replace('`', QStringLiteral("``")) + '`';
 }
 
 // A table name, with its database when it names one ("db.table").
@@ -138,7 +148,34 @@ bool isNumeric(const QVariant& v) {
   }
 }
 
+QString clientText(const char* text, unsigned length) {
+  return text ? QString::fromUtf8(text, int(length)) : QString();
+}
+
 }  // namespace
+
+// The server describes every column of a result: the database, table and column it was read
+// from, and the table's name in the text. Qt passes on only the latter, so the client library's
+// description is read through the driver's handle of the result.
+QVector<TDBQuery::TOrigin> TDBQuery::fieldOrigins(const QSqlQuery& q, int count) {
+  QVector<TOrigin> out;
+  const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+  // The driver declares the type as MYSQL_RES*, which the meta-type system knows by the struct's
+  // own name.
+  if (!handle.isValid() || (qstrcmp(handle.typeName(), "MYSQL_RES*") != 0 &&
+                            qstrcmp(handle.typeName(), "st_mysql_res*") != 0)) {
+    return out;
+  }
+  MYSQL_RES* res = *static_cast<MYSQL_RES* const*>(handle.constData());
+  if (!res || int(mysql_num_fields(res)) != count) return out;
+  const MYSQL_FIELD* f = mysql_fetch_fields(res);
+  for (int i = 0; i < count; ++i) {
+    out.push_back({clientText(f[i].db, f[i].db_length), clientText(f[i].org_table, f[i].org_table_length),
+                   clientText(f[i].table, f[i].table_length),
+                   clientText(f[i].org_name, f[i].org_name_length)});
+  }
+  return out;
+}
 
 EDatabaseError::EDatabaseError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
@@ -325,11 +362,11 @@ void TDBQuery::masterMoved() {
 // it run.
 bool TDBQuery::emptiedForNewMaster() {
   if (!paged_ || fields_.isEmpty()) return false;
-  for (const QString& table : fieldTables_) {
-    if (table.isEmpty() || !ofOurTable(table)) return false;
+  for (const TOrigin& origin : origins_) {
+    if (!ofOurTable(origin)) return false;
   }
   const TRun how = runOf();
-  if (!how.linked || how.key.isNull() || how.text != head_ + tail_) return false;
+  if (!how.linked || how.key.isNull() || how.text != runText_) return false;
   values_ = how.values;
   hasCurrent_ = false;
   current_ = -1;
@@ -354,9 +391,38 @@ void TDBQuery::requireActive() const {
   if (!active_) throw EDatabaseError(Name + ": Cannot perform this operation on a closed dataset");
 }
 
-bool TDBQuery::ofOurTable(const QString& fieldTable) const {
-  return fieldTable.isEmpty() ||
-         fieldTable.compare(TableName.section('.', -1), Qt::CaseInsensitive) == 0;
+bool TDBQuery::ofOurTable(const TOrigin& origin) const {
+  const QString database = TableName.section('.', 0, -2);
+  return !origin.table.isEmpty() &&
+         origin.table.compare(TableName.section('.', -1), Qt::CaseInsensitive) == 0 &&
+         (database.isEmpty() || origin.database == database);
+}
+
+bool TDBQuery::ofKeyRow(int column) const {
+  if (keyColumn_ < 0 || column < 0 || column >= origins_.size()) return false;
+  const TOrigin& key = origins_[keyColumn_];
+  const TOrigin& o = origins_[column];
+  return o.database == key.database && o.table == key.table && o.alias == key.alias &&
+         !o.column.isEmpty();
+}
+
+QString TDBQuery::keyTable() const {
+  if (keyColumn_ < 0) {
+    if (FieldIndex(KeyField) >= 0) {
+      throw EDatabaseError(Name + ": the rows shown cannot be told as rows of the table " +
+                           TableName + " (its key '" + KeyField +
+                           "' is not read from it); nothing is written");
+    }
+    throw EDatabaseError(Name + ": Field '" + KeyField + "' not found");
+  }
+  const TOrigin& key = origins_[keyColumn_];
+  return key.database.isEmpty() ? quotedName(key.table)
+                                : quotedName(key.database) + '.' + quotedName(key.table);
+}
+
+QString TDBQuery::originColumn(int column) const {
+  const TOrigin& o = origins_.value(column);
+  return o.column.isEmpty() ? fields_.value(column) : o.column;
 }
 
 void TDBQuery::dropPages() {
@@ -372,13 +438,13 @@ void TDBQuery::dropPages() {
 void TDBQuery::resetResult() {
   active_ = false;
   emptyForNullKey_ = false;
+  runText_.clear();
   fields_.clear();
-  fieldTables_.clear();
+  origins_.clear();
   dateTimeField_.clear();
   keyColumn_ = -1;
   paged_ = false;
-  head_.clear();
-  tail_.clear();
+  paging_ = sql::TPaging();
   values_.clear();
   hasCurrent_ = false;
   current_ = -1;
@@ -395,7 +461,13 @@ TDBQuery::TRow TDBQuery::readRow(const QSqlQuery& q) const {
 }
 
 QString TDBQuery::pageText(qint64 offset, int count) const {
-  return head_ + QStringLiteral(" LIMIT %1, %2").arg(offset).arg(count) + tail_;
+  return sql::PageText(paging_, offset, count);
+}
+
+void TDBQuery::explainFailure(const QString& ownText) const {
+  // Preparing parses and resolves the text without running it.
+  QSqlQuery own(connection_->Handle());
+  if (!own.prepare(ownText)) raise(own.lastError());
 }
 
 TDBQuery::TRun TDBQuery::runOf() const {
@@ -433,46 +505,69 @@ void TDBQuery::Open() {
   if (!connection_->Connected()) throw EDatabaseError(Name + ": the connection is closed");
   const TRun how = runOf();
   const QVariant& key = how.key;
-  const QVariantList& values = how.values;
+  QVariantList values = how.values;
   const bool localFilter = how.localFilter;
+
+  // The operator's text, whatever it is, is fetched a page at a time when it is a query; a
+  // detail's text the master's condition cannot be added to is read as a derived table that the
+  // server filters.
+  sql::TPaging paging = localFilter ? sql::DerivedPaging(how.text, detailField_)
+                                    : sql::PagingOf(how.text);
+  if (localFilter && paging.kind != sql::TPaging::kNone) values << key;
 
   resetResult();
   const auto readFields = [this](const QSqlQuery& q) {
     const QSqlRecord rec = q.record();
+    const QVector<TOrigin> origins = fieldOrigins(q, rec.count());
     for (int i = 0; i < rec.count(); ++i) {
       fields_ << rec.fieldName(i);
-      fieldTables_ << rec.field(i).tableName();
+      origins_ << origins.value(i);
       dateTimeField_ << isDateTimeType(rec.field(i).metaType().id());
-      if (keyColumn_ < 0 && rec.fieldName(i).compare(KeyField, Qt::CaseInsensitive) == 0 &&
-          ofOurTable(fieldTables_.back())) {
+      if (keyColumn_ < 0 && originColumn(i).compare(KeyField, Qt::CaseInsensitive) == 0 &&
+          ofOurTable(origins_.back())) {
         keyColumn_ = i;
       }
     }
   };
   try {
-    // Rows that are filtered here (a detail's text the master's condition cannot be added to)
-    // cannot be counted or paged by the server.
-    const qsizetype at = localFilter ? -1 : sql::LimitPosition(how.text);
-    if (at >= 0) {
+    if (paging.kind != sql::TPaging::kNone) {
       // Only the first row: the rest waits on the server until a view asks for it.
-      head_ = how.text.left(at);
-      tail_ = how.text.mid(at);
+      paging_ = paging;
       values_ = values;
-      QSqlQuery q = run(connection_->Handle(), pageText(0, 1), values_);
-      readFields(q);
-      if (q.next()) {
-        currentRow_ = readRow(q);
-        hasCurrent_ = true;
-        current_ = 0;
-      } else {
-        if (q.lastError().isValid()) raise(q.lastError());
-        count_ = 0;
+      // A text whose own limit holds no row still names its columns. A text the server builds
+      // whole for any page is asked for the views' whole first page at once.
+      sql::TPaging unlimited = paging_;
+      unlimited.count = -1;
+      const int firstRows = paging_.materialized ? kPageRows : 1;
+      const QString first =
+          paging_.count == 0 ? sql::PageText(unlimited, 0, 0) : pageText(0, firstRows);
+      std::optional<QSqlQuery> q;
+      try {
+        q.emplace(run(connection_->Handle(), first, values_));
+      } catch (const EDatabaseError&) {
+        explainFailure(sql::ParseParams(sql_).text);
+        throw;
       }
+      readFields(*q);
+      QVector<TRow> rows;
+      while (q->next()) rows << readRow(*q);
+      if (q->lastError().isValid()) raise(q->lastError());
       paged_ = true;
       active_ = true;
+      if (rows.isEmpty()) {
+        count_ = 0;
+      } else {
+        currentRow_ = rows[0];
+        hasCurrent_ = true;
+        current_ = 0;
+        if (firstRows > 1) {
+          extent_ = int(rows.size());
+          if (rows.size() < firstRows) count_ = extent_;
+          storePage(0, std::move(rows));
+        }
+      }
     } else {
-      // The operator's own statements that cannot take a LIMIT, or whose rows are filtered here,
-      // are read as they come.
+      // Statements that are no query (SHOW, CALL, ...) are read as they come.
       QSqlQuery q = run(connection_->Handle(), how.text, values);
       if (q.isSelect()) {
         readFields(q);
@@ -505,6 +600,7 @@ void TDBQuery::Open() {
     currentMoved();
     throw;
   }
+  runText_ = how.text;
   emptyForNullKey_ = how.linked && key.isNull() && active_ && !hasCurrent_;
   changed();
   currentMoved();
@@ -559,10 +655,14 @@ bool TDBQuery::fetchPage(int page) const {
   const qint64 first = qint64(page) * kPageRows;
   if (count_ >= 0 && first >= count_) return false;
   QVector<TRow> rows;
+  // A page beyond the text's own limit holds no row; the server is not asked.
+  const QString text = pageText(first, kPageRows);
   try {
-    QSqlQuery q = run(connection_->Handle(), pageText(first, kPageRows), values_);
-    while (q.next()) rows << readRow(q);
-    if (q.lastError().isValid()) raise(q.lastError());
+    if (!text.isEmpty()) {
+      QSqlQuery q = run(connection_->Handle(), text, values_);
+      while (q.next()) rows << readRow(q);
+      if (q.lastError().isValid()) raise(q.lastError());
+    }
   } catch (const std::exception&) {
     // Not again until the query runs anew: a view would otherwise ask at every paint.
     fetchFailed_ = true;
@@ -611,8 +711,7 @@ int TDBQuery::RecordCount() const {
   const int before = KnownRows();
   int n = 0;
   try {
-    const QVariant counted = connection_->SelectValue(
-        "SELECT COUNT(*) FROM (" + head_ + "\n) AS zoki_count", values_);
+    const QVariant counted = connection_->SelectValue(sql::CountText(paging_), values_);
     n = counted.toInt();
   } catch (const EDatabaseError&) {
     // A result the server cannot count as a derived table (a join with columns of the same
@@ -620,7 +719,9 @@ int TDBQuery::RecordCount() const {
     constexpr int kStep = 10000;
     n = 0;
     for (;;) {
-      QSqlQuery q = run(connection_->Handle(), pageText(n, kStep), values_);
+      const QString text = pageText(n, kStep);
+      if (text.isEmpty()) break;
+      QSqlQuery q = run(connection_->Handle(), text, values_);
       int got = 0;
       while (q.next()) ++got;
       if (q.lastError().isValid()) raise(q.lastError());
@@ -683,20 +784,9 @@ void TDBQuery::FetchMore() {
   if (CanFetchMore()) fetchPage(KnownRows() / kPageRows);
 }
 
-// A table that names its database is written only when the rows shown can be its rows: the text
-// names that database, or the connection's own database is it. Otherwise a row of the same key
-// in another database would be overwritten.
-bool TDBQuery::rowsAreOurTable() const {
-  const QString database = TableName.section('.', 0, -2);
-  return database.isEmpty() ||
-         database.compare(connection_->Database, Qt::CaseInsensitive) == 0 ||
-         sql_.contains(database + '.', Qt::CaseInsensitive);
-}
-
 bool TDBQuery::IsEditable(int column) const {
   if (!active_ || keyColumn_ < 0 || column < 0 || column >= fields_.size()) return false;
-  if (!rowsAreOurTable()) return false;
-  return ofOurTable(fieldTables_[column]) && ofOurTable(fieldTables_[keyColumn_]);
+  return ofKeyRow(column);
 }
 
 int TDBQuery::FieldIndex(const QString& name) const {
@@ -771,16 +861,16 @@ TDateTime TDBQuery::AsDateTime(const QString& name) const {
 // the others (a join's) stay as they were. Empty when the row is gone.
 TDBQuery::TRow TDBQuery::fetchRowByKey(const QVariant& key, const TRow& base) const {
   QSqlQuery q = run(connection_->Handle(),
-                    "SELECT * FROM " + quotedTable(TableName) + " WHERE " + quoted(KeyField) +
-                        " = ?",
+                    "SELECT * FROM " + keyTable() + " WHERE " +
+                        quotedName(originColumn(keyColumn_)) + " = ?",
                     {key});
   const QHash<QString, QVariant> byName = firstRowByName(q);
   if (byName.isEmpty()) return {};
   TRow row = base;
   row.resize(fields_.size());
   for (int i = 0; i < fields_.size(); ++i) {
-    const auto it = byName.find(fields_[i].toLower());
-    if (ofOurTable(fieldTables_[i]) && it != byName.end()) row[i] = *it;
+    const auto it = byName.find(originColumn(i).toLower());
+    if (ofKeyRow(i) && it != byName.end()) row[i] = *it;
   }
   return row;
 }
@@ -866,10 +956,9 @@ QVariant TDBQuery::heldValue(int column, const QVariant& value) const {
 // Writes values into the table row of `old` (found by its key); `updated` receives the row as
 // the server then holds it.
 void TDBQuery::writeBack(const TRow& old, const TFieldValues& values, TRow* updated) {
-  if (keyColumn_ < 0) throw EDatabaseError(Name + ": Field '" + KeyField + "' not found");
-  if (!rowsAreOurTable()) {
-    throw EDatabaseError(Name + ": the rows shown are not rows of " + TableName);
-  }
+  // The row is written where it was read from: the key column's database and table.
+  const QString table = keyTable();
+  const QString keyColumn = originColumn(keyColumn_);
   const QVariant oldKey = old[keyColumn_];
   QVariant newKey = oldKey;
   QStringList sets;
@@ -877,12 +966,11 @@ void TDBQuery::writeBack(const TRow& old, const TFieldValues& values, TRow* upda
   for (const auto& [name, value] : values) {
     sets << quoted(name) + " = ?";
     bound << value;
-    if (name.compare(KeyField, Qt::CaseInsensitive) == 0) newKey = value;
+    if (name.compare(keyColumn, Qt::CaseInsensitive) == 0) newKey = value;
   }
   bound << oldKey;
   run(connection_->Handle(),
-      "UPDATE " + quotedTable(TableName) + " SET " + sets.join(", ") + " WHERE " +
-          quoted(KeyField) + " = ?",
+      "UPDATE " + table + " SET " + sets.join(", ") + " WHERE " + quotedName(keyColumn) + " = ?",
       bound);
   *updated = fetchRowByKey(newKey, old);
 }
@@ -917,13 +1005,14 @@ void TDBQuery::Edit(const TFieldValues& values) {
 void TDBQuery::SetValue(int row, int column, const QVariant& value) {
   requireActive();
   if (!IsEditable(column)) {
+    keyTable();  // a result without the key row says why
     throw EDatabaseError(Name + ": Field '" + fields_.value(column) + "' cannot be modified");
   }
   const TRow* r = rowAt(row);
   if (!r) throw EDatabaseError(Name + ": there is no row " + QString::number(row + 1));
   const TRow old = *r;
   TRow updated;
-  writeBack(old, {{fields_[column], value}}, &updated);
+  writeBack(old, {{originColumn(column), value}}, &updated);
   const bool isCurrent =
       hasCurrent_ && (CurrentIndex() == row || sameKey(currentRow_[keyColumn_], old[keyColumn_]));
   rowWritten(row, old, updated, isCurrent);
@@ -944,10 +1033,13 @@ void TDBQuery::TakeWritten(const QVariant& key, const TFieldValues& values) {
   const int index = isCurrent ? CurrentIndex() : cachedIndexOfKey(key);
   if (!isCurrent && index < 0) return;  // not held: nothing to change
   const TRow old = isCurrent ? currentRow_ : *cachedRow(index);
+  // As a row read back would hold them: the columns of the key's table row, by their own names.
   TRow updated = old;
-  for (const auto& [name, value] : values) {
-    const int i = FieldIndex(name);
-    if (i >= 0 && ofOurTable(fieldTables_[i])) updated[i] = heldValue(i, value);
+  for (int i = 0; i < fields_.size(); ++i) {
+    if (!ofKeyRow(i)) continue;
+    for (const auto& [name, value] : values) {
+      if (name.compare(originColumn(i), Qt::CaseInsensitive) == 0) updated[i] = heldValue(i, value);
+    }
   }
   rowWritten(index, old, updated, isCurrent);
 }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "database/SqlText.h"
 #include "platform/DateTime.h"
 
 class QSqlQuery;
@@ -99,7 +100,8 @@ class TMyConnection : public QObject {
 
 // A query over one table. Its rows stay on the server: the query keeps its current row and a few
 // pages of rows that views asked for, fetched with LIMIT as they are needed, so what it costs
-// and holds does not grow with the table. Rows are found again by their key.
+// and holds does not grow with the table, whatever query text it runs. Rows are found again by
+// their key, and written back only into the table row they were read from.
 class TDBQuery : public QObject {
   Q_OBJECT
  public:
@@ -164,8 +166,9 @@ class TDBQuery : public QObject {
   void FetchMore();
   // The index of the current row when it is known without asking the server; -1 otherwise.
   int CurrentIndex() const;
-  // Whether a column of the result can be written back: a column of this query's table, in a
-  // result that holds the table's key.
+  // Whether a column of the result can be written back: a column read from this query's table,
+  // from the same table row as the result's key column (so the row it is written to is the row
+  // shown, in whichever database the text read it from).
   bool IsEditable(int column) const;
   // Writes one value into the table row of a row of the result and reads that row back.
   void SetValue(int row, int column, const QVariant& value);
@@ -188,7 +191,8 @@ class TDBQuery : public QObject {
   // Inserts one row into the table; the new row, as the server stored it, becomes the current
   // row. A failure leaves neither a row nor a half-done insert behind. Returns the new key.
   std::int64_t Insert(const TFieldValues& values);
-  // Writes the values into the table row of the current row and reads the row back.
+  // Writes the values into the table row of the current row and reads the row back. Refused
+  // (EDatabaseError) when the result does not tell which table row that is.
   void Edit(const TFieldValues& values);
   // Reads the row with this key again, when the query holds it.
   void RefreshRow(const QVariant& key);
@@ -236,6 +240,9 @@ class TDBQuery : public QObject {
   void dropPages();
   TRow readRow(const QSqlQuery& q) const;
   QString pageText(qint64 offset, int count) const;
+  // When a rewritten text failed: the server's complaint about the operator's own text, when it
+  // has one (so the error names that text and not the rewritten one); otherwise nothing.
+  void explainFailure(const QString& ownText) const;
   // Fetches a page of a paged result into the cache; false when the fetch failed.
   bool fetchPage(int page) const;
   void storePage(int page, QVector<TRow> rows) const;
@@ -247,10 +254,24 @@ class TDBQuery : public QObject {
   TRow fetchRowByKey(const QVariant& key, const TRow& base) const;
   void writeBack(const TRow& old, const TFieldValues& values, TRow* updated);
   void rowWritten(int index, const TRow& old, const TRow& updated, bool isCurrent);
-  // Whether a column read from this table (its table as the server names it) is of the query's
-  // own table; a computed column names none and counts as ours.
-  bool ofOurTable(const QString& fieldTable) const;
-  bool rowsAreOurTable() const;
+  // Where a column of the result was read from, as the server describes it: the database, the
+  // table and the column (all empty for a computed column), and the table's name in the text.
+  struct TOrigin {
+    QString database;
+    QString table;
+    QString alias;
+    QString column;
+  };
+  static QVector<TOrigin> fieldOrigins(const QSqlQuery& q, int count);
+  // Whether a column was read from this query's table (in the database `table` names, when it
+  // names one).
+  bool ofOurTable(const TOrigin& origin) const;
+  // Whether a column comes from the same table row as the key column.
+  bool ofKeyRow(int column) const;
+  // The table the key column was read from, as SQL ("`db`.`table`"); raises when there is none.
+  QString keyTable() const;
+  // The table column a result column was read from.
+  QString originColumn(int column) const;
   void requireActive() const;
 
   TMyConnection* connection_;
@@ -263,6 +284,8 @@ class TDBQuery : public QObject {
   int disabled_ = 0;
   // The last run was a detail whose link found no row for a master without a key.
   bool emptyForNullKey_ = false;
+  // The text of the last run, its master's condition added.
+  QString runText_;
   // While the current row is one this query has just inserted (its details follow it).
   bool inserting_ = false;
   mutable bool pendingChanged_ = false;
@@ -271,14 +294,13 @@ class TDBQuery : public QObject {
   // The result.
   bool active_ = false;
   QStringList fields_;
-  QStringList fieldTables_;
+  QVector<TOrigin> origins_;
   QVector<bool> dateTimeField_;
   int keyColumn_ = -1;
-  // A plain select is fetched in pages: head + LIMIT + tail, with these values bound. Any other
-  // statement was read whole into pages that are never dropped.
+  // A query is fetched in pages (the text of each from `paging_`), with these values bound. Any
+  // other statement (SHOW, CALL, ...) was read whole into pages that are never dropped.
   bool paged_ = false;
-  QString head_;
-  QString tail_;
+  sql::TPaging paging_;
   QVariantList values_;
   // The current row, held apart from the pages; its index is -1 when it is a row this query
   // inserted (found at the end of the result when asked).

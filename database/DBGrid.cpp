@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLocale>
 #include <QToolButton>
 
@@ -14,6 +15,10 @@ const QColor kMoneyGreen(192, 220, 192);
 const QColor kSkyBlue(166, 202, 240);
 // A cell shows no more of a long text (a station document) than fits a wide column.
 constexpr int kShownChars = 256;
+
+bool isFloating(const QVariant& v) {
+  return v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float;
+}
 
 }  // namespace
 
@@ -109,8 +114,25 @@ Qt::ItemFlags TDBGridModel::flags(const QModelIndex& index) const {
   return f;
 }
 
+QString TDBGridModel::EditText(double value) {
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return locale.toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QVariant TDBGridModel::EditedValue(const QString& text) {
+  bool ok = false;
+  const double value = QLocale().toDouble(text.trimmed(), &ok);
+  if (ok) return value;
+  const double c = QLocale::c().toDouble(text.trimmed(), &ok);
+  if (ok) return c;
+  return text;
+}
+
 bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+  // An editor left as it was opened changes nothing, so nothing is written.
+  if (value == data(index, Qt::EditRole)) return true;
   // The data layer's error reaches the operator in the application's error box; the edit is lost.
   bool written = false;
   Guarded([&] {
@@ -128,9 +150,44 @@ void TDBGridModel::fetchMore(const QModelIndex& parent) {
   if (canFetchMore(parent)) query_->FetchMore();
 }
 
+// ---- TDBGridDelegate
+
+QWidget* TDBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const {
+  if (!isFloating(index.data(Qt::EditRole))) {
+    return QStyledItemDelegate::createEditor(parent, option, index);
+  }
+  auto* edit = new QLineEdit(parent);
+  edit->setFrame(false);
+  return edit;
+}
+
+void TDBGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  const QVariant v = index.data(Qt::EditRole);
+  auto* edit = qobject_cast<QLineEdit*>(editor);
+  if (!edit || !isFloating(v)) {
+    QStyledItemDelegate::setEditorData(editor, index);
+    return;
+  }
+  edit->setText(TDBGridModel::EditText(v.toDouble()));
+}
+
+void TDBGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                   const QModelIndex& index) const {
+  const QVariant v = index.data(Qt::EditRole);
+  auto* edit = qobject_cast<QLineEdit*>(editor);
+  if (!edit || !isFloating(v)) {
+    QStyledItemDelegate::setModelData(editor, model, index);
+    return;
+  }
+  if (edit->text() == TDBGridModel::EditText(v.toDouble())) return;
+  model->setData(index, TDBGridModel::EditedValue(edit->text()), Qt::EditRole);
+}
+
 // ---- TDBGrid
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
+  setItemDelegate(new TDBGridDelegate(this));
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
   verticalHeader()->setFixedWidth(12);
   horizontalHeader()->setSectionsClickable(true);

@@ -3,6 +3,7 @@
 // bar. The grid's model shows the query's rows as they are fetched (a page at a time, when the
 // grid scrolls to them), so a grid over a large table holds a few pages, never the table.
 #include <QAbstractTableModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWidget>
 
@@ -36,6 +37,12 @@ class TDBGridModel : public QAbstractTableModel {
 
   // A value as the grid shows it: numbers in the locale's format, NULL as nothing, long texts cut.
   static QString DisplayText(const QVariant& value);
+  // A floating-point value as its cell's editor holds it: every digit the value has, so that
+  // leaving the editor gives the same value back.
+  static QString EditText(double value);
+  // What an edited floating-point cell's text stands for: the number in the locale's format (or
+  // in the C locale's), otherwise the text itself for the server to judge.
+  static QVariant EditedValue(const QString& text);
 
  private:
   void restart();
@@ -47,6 +54,19 @@ class TDBGridModel : public QAbstractTableModel {
   int columns_ = 0;
   bool live_ = false;
   mutable bool inData_ = false;
+};
+
+// The cells' editors. Floating-point cells are edited as text holding every digit of the value
+// (Qt's own editor for them rounds to two decimals), and an editor left without a change writes
+// nothing.
+class TDBGridDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override;
 };
 
 class TDBGrid : public QTableView {

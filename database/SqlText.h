@@ -22,11 +22,36 @@ TParsedSql ParseParams(const QString& sql);
 // `column` and `param` must be plain names.
 QString AddEqualsCondition(const QString& sql, const QString& column, const QString& param);
 
-// Where a single SELECT statement can take a "LIMIT offset, count" of its own: the end of its last
-// significant token (before a closing semicolon or a trailing comment). -1 when the statement is
-// not one plain SELECT or already limits, locks or stores its rows (LIMIT, FOR UPDATE, LOCK IN
-// SHARE MODE, INTO, PROCEDURE).
-qsizetype LimitPosition(const QString& sql);
+// How the rows of a statement are fetched a page at a time, so that no result is ever held
+// whole: a page is head + " LIMIT offset, count" + tail. A query (a SELECT, a set operation of
+// SELECTs, a WITH) takes the page limit in the place of its own trailing LIMIT, whose rows the
+// pages then stay inside, or in front of its locking clause; a query whose own limit is no pair of
+// numbers is read as a derived table. Any other statement (SHOW, CALL, SELECT ... INTO, a script)
+// cannot be paged.
+struct TPaging {
+  enum TKind { kNone, kLimit, kDerived };
+  TKind kind = kNone;
+  QString head;
+  QString tail;
+  // The statement's own LIMIT: the pages hold its rows offset .. offset + count - 1.
+  qint64 offset = 0;
+  qint64 count = -1;  // -1: it has none
+  // The server builds the whole result for every page it is asked for (a set operation, a
+  // derived table): such a text is worth asking for a whole page at once.
+  bool materialized = false;
+};
+TPaging PagingOf(const QString& sql);
+
+// A query read as a derived table (SELECT * FROM (query) AS zoki_page), and with `column` given,
+// only its rows whose column equals one more bound value ("`column` = ?" after the query's own
+// markers). kNone when the text is no query. `column` must be a plain name.
+TPaging DerivedPaging(const QString& sql, const QString& column = QString());
+
+// The text of the page of rows first .. first + count - 1; empty when the page lies beyond the
+// statement's own limit.
+QString PageText(const TPaging& paging, qint64 first, qint64 count);
+// A count of the statement's rows (within its own limit).
+QString CountText(const TPaging& paging);
 
 // The statements of a script, split at the semicolons that end them; empty ones are dropped.
 QStringList SplitStatements(const QString& script);

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "database/DBGrid.h"
 #include "database/SqlText.h"
@@ -198,6 +199,7 @@ void TfrmDB::conDBAfterConnect() {
   ExecuteZOKIDataSQL();
   ExecuteBirdsSQL();
   FConnection.Connected = conDB.Connected();
+  closeScansLeftOpen();
 }
 
 void TfrmDB::tmrPingTimer() {
@@ -206,8 +208,21 @@ void TfrmDB::tmrPingTimer() {
     conDB.Ping();
   } catch (const std::exception&) {
     // The connection still counts as open, so the next tick pings again.
+    FPingFailed = true;
     emit pingFailed();
+    return;
   }
+  // A server that stopped answering and answers again: what waited for it can be written now.
+  if (FPingFailed) {
+    FPingFailed = false;
+    closeScansLeftOpen();
+  }
+}
+
+void TfrmDB::reportFailure(zoki::TFailureStreak& streak, const QString& boxText,
+                           const QString& alertText) {
+  streak.Failed(boxText);
+  emit storeFailed(alertText);
 }
 
 // ---- Table texts
@@ -221,8 +236,7 @@ void TfrmDB::takeMemoText(TDBQuery* query, const QPlainTextEdit* memo) {
 
 void TfrmDB::executeTable(TDBQuery* query, QPlainTextEdit* memo) {
   takeMemoText(query, memo);
-  // While off line the text waits for the next connect, which runs every table.
-  if (!conDB.Connected()) return;
+  // Off line the data layer refuses, and says so.
   query->Open();
 }
 
@@ -236,21 +250,31 @@ void TfrmDB::ExecuteBirdsSQL() { executeTable(quBirds, ui->moBirdsSQL); }
 void TfrmDB::Reset() {
   const struct {
     QPlainTextEdit* memo;
+    TDBQuery* query;
     const char* text;
     void (TfrmDB::*execute)();
   } tables[] = {
-      {ui->moConstellationsSQL, "SELECT * FROM constellations", &TfrmDB::ExecuteConstellationsSQL},
-      {ui->moTargetsSQL, "SELECT * FROM targets where const_id=:const_id",
+      {ui->moConstellationsSQL, quConstellations, "SELECT * FROM constellations",
+       &TfrmDB::ExecuteConstellationsSQL},
+      {ui->moTargetsSQL, quTargets, "SELECT * FROM targets where const_id=:const_id",
        &TfrmDB::ExecuteTargetsSQL},
-      {ui->moScansSQL, "Select * from scans where target_id=:target_id", &TfrmDB::ExecuteScansSQL},
-      {ui->moHitsSQL, "SELECT * FROM hits WHERE scan_id = :scan_id", &TfrmDB::ExecuteHitsSQL},
-      {ui->moZOKIDataSQL, "SELECT *  FROM zoki_data WHERE hit_id = :hit_id",
+      {ui->moScansSQL, quScans, "Select * from scans where target_id=:target_id",
+       &TfrmDB::ExecuteScansSQL},
+      {ui->moHitsSQL, quHits, "SELECT * FROM hits WHERE scan_id = :scan_id",
+       &TfrmDB::ExecuteHitsSQL},
+      {ui->moZOKIDataSQL, quZOKIData, "SELECT *  FROM zoki_data WHERE hit_id = :hit_id",
        &TfrmDB::ExecuteZOKIDataSQL},
-      {ui->moBirdsSQL, "Select * from birds", &TfrmDB::ExecuteBirdsSQL},
+      {ui->moBirdsSQL, quBirds, "Select * from birds", &TfrmDB::ExecuteBirdsSQL},
   };
   for (const auto& t : tables) {
     t.memo->setPlainText(t.text);
-    (this->*t.execute)();
+    // Off line the texts wait for the next connect, which runs every table: leaving the retest
+    // mode is not refused for want of a database.
+    if (conDB.Connected()) {
+      (this->*t.execute)();
+    } else {
+      takeMemoText(t.query, t.memo);
+    }
   }
 }
 
@@ -544,29 +568,76 @@ std::int32_t TfrmDB::setScan(const TScan& value) {
 void TfrmDB::ScanPost(std::int32_t scan_id) {
   setPanel(CsbStatus, "getScan");
   setPanel(CsbScan, QString::number(scan_id));
-  if (!conDB.Connected()) {
-    throw EDatabaseError("quScans: Cannot perform this operation on a closed dataset");
+  TScanLeftOpen scan;
+  scan.Server = conDB.Server;
+  scan.Port = conDB.Port;
+  scan.Database = conDB.Database;
+  scan.scan_id = scan_id;
+  scan.end_date_time = GetCurrentUTC();
+  scan.end_freq = frmReceiver ? frmReceiver->GetReceiverFrequency() : 0;
+  scan.hits = quScans->Tag;
+  bool exists = false;
+  try {
+    if (!conDB.Connected()) {
+      throw EDatabaseError("quScans: Cannot perform this operation on a closed dataset");
+    }
+    exists = closeScan(scan);
+  } catch (const std::exception&) {
+    // The row stays open for now; it is closed as it would have been once the server is back.
+    const bool known = std::any_of(FScansLeftOpen.cbegin(), FScansLeftOpen.cend(),
+                                   [&](const TScanLeftOpen& s) {
+                                     return s.scan_id == scan_id && s.Server == scan.Server &&
+                                            s.Port == scan.Port && s.Database == scan.Database;
+                                   });
+    if (!known) FScansLeftOpen << scan;
+    throw;
   }
+  if (!exists) {
+    throw EDatabaseError(QStringLiteral("scans: there is no scan %1 to close").arg(scan_id));
+  }
+  quScans->Tag = 0;
+}
+
+bool TfrmDB::closeScan(const TScanLeftOpen& scan) {
   const zoki::TFieldValues closing = {
-      {"end_date_time", SqlDateTime(GetCurrentUTC())},
-      {"end_freq", qlonglong(frmReceiver ? frmReceiver->GetReceiverFrequency() : 0)},
-      {"hits", quScans->Tag},
+      {"end_date_time", SqlDateTime(scan.end_date_time)},
+      {"end_freq", qlonglong(scan.end_freq)},
+      {"hits", scan.hits},
   };
   // Only a row that is still open is closed: a second post of the same scan changes nothing,
   // and no other row is touched whatever the grid shows.
   const int changed = conDB.ExecKept(
       "UPDATE scans SET end_date_time = ?, end_freq = ?, hits = ? "
       "WHERE scan_id = ? AND end_date_time = ?",
-      {closing[0].second, closing[1].second, closing[2].second, scan_id,
+      {closing[0].second, closing[1].second, closing[2].second, scan.scan_id,
        SqlDateTime(zoki::kUnassignedDate)});
-  if (changed == 0) {
-    if (conDB.SelectValue("SELECT COUNT(*) FROM scans WHERE scan_id = ?", {scan_id}).toInt() == 0) {
-      throw EDatabaseError(QStringLiteral("scans: there is no scan %1 to close").arg(scan_id));
-    }
-    return;  // closed before
+  if (changed != 0) {
+    // The row held now holds what was written, without reading it back.
+    quScans->TakeWritten(scan.scan_id, closing);
+    return true;
   }
-  quScans->Tag = 0;
-  quScans->TakeWritten(scan_id, closing);
+  if (conDB.SelectValue("SELECT COUNT(*) FROM scans WHERE scan_id = ?", {scan.scan_id}).toInt() == 0) {
+    return false;
+  }
+  quScans->RefreshRow(scan.scan_id);  // closed before: as the server has it
+  return true;
+}
+
+void TfrmDB::closeScansLeftOpen() {
+  // Ids belong to the database they were made in: a row left open in another one waits for a
+  // connection to that one.
+  for (auto it = FScansLeftOpen.begin(); it != FScansLeftOpen.end();) {
+    if (it->Server != conDB.Server || it->Port != conDB.Port || it->Database != conDB.Database) {
+      ++it;
+      continue;
+    }
+    try {
+      closeScan(*it);
+    } catch (const std::exception&) {
+      return;  // the server went again: the rest wait for the next time
+    }
+    it = FScansLeftOpen.erase(it);
+  }
 }
 
 // ---- Hits
@@ -584,8 +655,9 @@ THit& TfrmDB::getHit() {
     FHit.right_ascension = float(q.AsFloat("right_ascension"));
     FHit.falsified = q.AsBoolean("falsified");
     FHit.notes = q.AsString("notes");
+    FHitReadFailures.Succeeded();
   } catch (const std::exception&) {
-    zoki::ShowMessage("getHit error");
+    reportFailure(FHitReadFailures, "getHit error", "getHit error");
   }
   return FHit;
 }
@@ -641,9 +713,10 @@ TZOKIData& TfrmDB::getZOKIData() {
     FZOKIData.jpg_file_name = q.AsString("jpg_file_name");
     FZOKIData.wav_file_name = q.AsString("wav_file_name");
     FZOKIData.zml = ToAnsi(q.AsString("zml"));
+    FDataReadFailures.Succeeded();
   } catch (const std::exception& e) {
-    zoki::ShowMessage("getZOKIData " + zoki::ExceptionClassName(e) + ": " + errorText(e) + ", " +
-                      FromAnsi(FZOKIData.zml));
+    const QString failure = "getZOKIData " + zoki::ExceptionClassName(e) + ": " + errorText(e);
+    reportFailure(FDataReadFailures, failure + ", " + FromAnsi(FZOKIData.zml), failure);
   }
   return FZOKIData;
 }
@@ -651,7 +724,7 @@ TZOKIData& TfrmDB::getZOKIData() {
 std::int32_t TfrmDB::setZOKIData(const TZOKIData& value) {
   setPanel(CsbStatus, "setZOKIData");
   try {
-    return std::int32_t(quZOKIData->Insert({
+    const std::int32_t id = std::int32_t(quZOKIData->Insert({
         {"hit_id", value.hit_id},
         {"date_time", SqlDateTime(value.date_time)},
         {"amplitude", value.Amplitude},
@@ -659,8 +732,11 @@ std::int32_t TfrmDB::setZOKIData(const TZOKIData& value) {
         {"wav_file_name", value.wav_file_name},
         {"zml", FromAnsi(value.zml)},
     }));
+    FDataInsertFailures.Succeeded();
+    return id;
   } catch (const std::exception& e) {
-    zoki::ShowMessage("setZOKIData " + zoki::ExceptionClassName(e) + ": " + errorText(e));
+    const QString failure = "setZOKIData " + zoki::ExceptionClassName(e) + ": " + errorText(e);
+    reportFailure(FDataInsertFailures, failure, failure);
   }
   return 0;
 }
@@ -696,8 +772,10 @@ bool TfrmDB::BirdAt(double Freq) {
   quBirds->setParam("upper", Freq + 10000.0);
   try {
     quBirds->Open();
+    FBirdFailures.Succeeded();
   } catch (const std::exception&) {
-    zoki::ShowMessage("database error in BirdsAtFreq processing");
+    reportFailure(FBirdFailures, "database error in BirdsAtFreq processing",
+                  "database error in BirdsAtFreq processing");
   }
   return quBirds->Active() && !quBirds->IsEmpty();
 }

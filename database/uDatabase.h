@@ -8,6 +8,7 @@
 
 #include "database/DBAccess.h"
 #include "model/uZOKICommon.h"
+#include "platform/Dialogs.h"
 #include "platform/Form.h"
 
 namespace Ui {
@@ -50,6 +51,9 @@ class TfrmDB : public zoki::TForm {
  signals:
   // A ping of the open connection failed; start-up connects it to the scan control.
   void pingFailed();
+  // An operation of the scan control's ticks failed and the store showed it (its failure box
+  // stands once a streak); start-up puts the text into the scan control's alert panel.
+  void storeFailed(const QString& text);
 
  public:
 
@@ -89,7 +93,21 @@ class TfrmDB : public zoki::TForm {
   // ---- Operations
   bool OnLine() const { return conDB.Connected(); }
   // Closes the scans row with this id (end time, end frequency, hits) unless it is closed already.
+  // When the row cannot be closed now (the connection is closed or the server does not answer),
+  // what it was to be closed with is kept, and the row is closed by its id once this window is
+  // connected to the same database again (a connect, or a ping that works again).
   void ScanPost(std::int32_t scan_id);
+  // A scans row that could not be closed yet, and what it is to be closed with.
+  struct TScanLeftOpen {
+    QString Server;
+    int Port = 0;
+    QString Database;
+    std::int32_t scan_id = 0;
+    TDateTime end_date_time = 0;
+    std::int64_t end_freq = 0;
+    std::int32_t hits = 0;
+  };
+  const QList<TScanLeftOpen>& ScansLeftOpen() const { return FScansLeftOpen; }
   bool BirdAt(double Freq);
   bool HitAtPoint(double Freq, float DEC, float Ra);
   void ExecuteConstellationsSQL();
@@ -179,6 +197,16 @@ class TfrmDB : public zoki::TForm {
   void bindControls();
   zoki::TFieldValues hitColumnsFromCache();
   zoki::TFieldValues birdColumnsFromCache();
+  // Closes a scans row with the values given, unless it is closed already, and brings the row
+  // the scans query holds up to date; false when there is no such row. Raises when the statement
+  // fails.
+  bool closeScan(const TScanLeftOpen& scan);
+  // Closes the rows left open in the database this window is connected to; a row that still
+  // cannot be closed is kept for the next time.
+  void closeScansLeftOpen();
+  // Shows a failure of the ticks' work: the box once a streak, the alert every time.
+  void reportFailure(zoki::TFailureStreak& streak, const QString& boxText,
+                     const QString& alertText);
 
   TConstellation FConstellation;
   TBird FBird;
@@ -187,6 +215,12 @@ class TfrmDB : public zoki::TForm {
   TTarget FTarget;
   TScan FScan;
   TConnection FConnection;
+  QList<TScanLeftOpen> FScansLeftOpen;
+  bool FPingFailed = false;
+  zoki::TFailureStreak FHitReadFailures;
+  zoki::TFailureStreak FDataReadFailures;
+  zoki::TFailureStreak FDataInsertFailures;
+  zoki::TFailureStreak FBirdFailures;
 };
 
 extern TfrmDB* frmDB;

@@ -926,6 +926,10 @@ std::unique_ptr<pugi::xml_document> ParseXMLText(const QString& text) {
 }
 
 std::unique_ptr<pugi::xml_document> ParseXMLBytes(const QByteArray& bytes) {
+  return ParseXMLText(DecodeXMLBytes(bytes));
+}
+
+QString DecodeXMLBytes(const QByteArray& bytes) {
   auto decode = [](QStringConverter::Encoding encoding, QByteArrayView data, bool* ok) {
     QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(data);
@@ -936,13 +940,13 @@ std::unique_ptr<pugi::xml_document> ParseXMLBytes(const QByteArray& bytes) {
   if (bytes.startsWith("\xEF\xBB\xBF")) {
     const QString text = decode(QStringConverter::Utf8, bytes.mid(3), &ok);
     if (!ok) throw EDOMParseError("XML parse error: the text is not valid UTF-8");
-    return ParseXMLText(text);
+    return text;
   }
   if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
     const QString text = decode(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
                                 bytes.mid(2), &ok);
     if (!ok) throw EDOMParseError("XML parse error: the text is not valid UTF-16");
-    return ParseXMLText(text);
+    return text;
   }
   QString encoding;
   if (bytes.startsWith("<?xml")) {
@@ -955,14 +959,14 @@ std::unique_ptr<pugi::xml_document> ParseXMLBytes(const QByteArray& bytes) {
     // Texts written before the encoding was declared truthfully say UTF-8 but hold Windows-1252
     // bytes; such bytes are never valid UTF-8, so they are read as what they are.
     QString text = decode(QStringConverter::Utf8, bytes, &ok);
-    return ParseXMLText(ok ? text : FromAnsi(bytes));
+    return ok ? text : FromAnsi(bytes);
   }
   if (encoding == QLatin1String("windows-1252") || encoding == QLatin1String("cp1252") ||
       encoding == QLatin1String("us-ascii") || encoding == QLatin1String("ascii"))
-    return ParseXMLText(FromAnsi(bytes));
+    return FromAnsi(bytes);
   if (encoding == QLatin1String("iso-8859-1") || encoding == QLatin1String("latin1") ||
       encoding == QLatin1String("iso_8859-1"))
-    return ParseXMLText(QString::fromLatin1(bytes));
+    return QString::fromLatin1(bytes);
   throw EDOMParseError(QStringLiteral("XML parse error: unsupported encoding \"%1\"").arg(encoding).toStdString());
 }
 

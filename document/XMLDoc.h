@@ -253,6 +253,9 @@ QString VariantToXML(const QVariant& value);
 QString FormatXMLText(const pugi::xml_document& doc, bool ansi);
 // Parses document bytes, honouring a byte-order mark or the declared encoding.
 std::unique_ptr<pugi::xml_document> ParseXMLBytes(const QByteArray& bytes);
+// The text of document bytes, decoded as ParseXMLBytes decodes them; raises EDOMParseError for
+// bytes that are not the encoding they declare.
+QString DecodeXMLBytes(const QByteArray& bytes);
 std::unique_ptr<pugi::xml_document> ParseXMLText(const QString& text);
 
 }  // namespace zoki

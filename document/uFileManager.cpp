@@ -154,14 +154,19 @@ template <class Step>
 void TfrmFileManager::fill(Step step) {
   requireDocument();
   TFileManagerFields f = Fields();
+  // A fill only reads: the empty values its look-ups leave in the document are no change of it,
+  // so a file that was only read is not written back when it closes.
+  const bool modified = docZML->Modified();
   ++FBatch;
   try {
     step(f);
   } catch (...) {
+    docZML->SetModified(modified);
     SetFields(f);
     endBatch();
     throw;
   }
+  docZML->SetModified(modified);
   SetFields(f);
   endBatch();
 }

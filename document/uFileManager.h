@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QChar>
 #include <cstdint>
 #include <memory>
 
@@ -106,6 +107,9 @@ class TfrmFileManager : public zoki::TForm {
   void btnStartLoggingClick() {}
   void btnClearLogClick();
   void btnSaveCombinedClick();
+  // Key presses of two combo boxes the window does not show: a beep for Enter.
+  void ComboBox1KeyPress(QChar& Key);
+  void ComboBox3KeyPress(QChar& Key);
   // Whether a file group shows the ready look (else the busy one).
   static bool GroupReady(const QWidget* group);
 
@@ -231,8 +235,15 @@ class TfrmFileManager : public zoki::TForm {
   void showFileName(int which, const QString& path);
   void setGroupReady(QGroupBox* group, bool ready);
   static void setMenuEnabled(QMenu* menu, bool on);
-  // The document taken from a WAV chunk or a JPG comment, shown, bound and filled.
-  void showTakenDocument();
+  // The document taken from a WAV chunk or a JPG comment: its text shown as the file carries
+  // it, then bound and filled.
+  void showTakenDocument(const QString& text);
+  // A save of the document, a WAV or a JPG file in progress: while it lets messages through,
+  // nothing can open, load or save a file (the controls and menus are off, and the handlers
+  // refuse), so the save writes the file and the document it began with.
+  class TSaveRun;
+  bool saveRunning() const { return FSaves > 0; }
+  int FSaves = 0;
   // A WAV or JPG file opened for tagging (its LED on, its two saves enabled), or not.
   static void setCarrierOpen(zoki::TLed* led, QPushButton* save, QPushButton* saveAs, bool open);
   // Asks whether to take the document found in a file.

@@ -161,6 +161,42 @@ bool TfrmFileManager::GroupReady(const QWidget* group) {
   return group->palette().color(QPalette::Window) == GroupReadyColour();
 }
 
+// ---- Saves
+
+class TfrmFileManager::TSaveRun {
+ public:
+  explicit TSaveRun(TfrmFileManager* w) : w_(w) {
+    if (w_->FSaves++ > 0) return;
+    for (QAction* a : fileActions()) {
+      actions_.push_back({a, a->isEnabled()});
+      a->setEnabled(false);
+    }
+    for (QMenu* m : {w_->ui->mnuWAVFile, w_->ui->mnuJPGFile}) {
+      menus_.push_back({m, m->menuAction()->isEnabled()});
+      setMenuEnabled(m, false);
+    }
+    filesEnabled_ = w_->ui->gbFiles->isEnabled();
+    w_->ui->gbFiles->setEnabled(false);
+  }
+  ~TSaveRun() {
+    if (--w_->FSaves > 0) return;
+    for (const auto& [a, on] : actions_) a->setEnabled(on);
+    for (const auto& [m, on] : menus_) setMenuEnabled(m, on);
+    w_->ui->gbFiles->setEnabled(filesEnabled_);
+  }
+  TSaveRun(const TSaveRun&) = delete;
+  TSaveRun& operator=(const TSaveRun&) = delete;
+
+ private:
+  QList<QAction*> fileActions() const {
+    return {w_->ui->mnuDefaultZML, w_->ui->mnuOpenZML, w_->ui->mnuSaveZML, w_->ui->mnuSaveAsZML};
+  }
+  TfrmFileManager* w_;
+  QList<QPair<QAction*, bool>> actions_;
+  QList<QPair<QMenu*, bool>> menus_;
+  bool filesEnabled_ = true;
+};
+
 // ---- Life cycle
 
 void TfrmFileManager::FormCreate() {
@@ -168,8 +204,8 @@ void TfrmFileManager::FormCreate() {
     TRegistry ZOKINetReg;
     if (ZOKINetReg.KeyExists(kSettingsKey) && ZOKINetReg.OpenKey(kSettingsKey, false)) {
       try {
-        move(ZOKINetReg.ReadInteger(QStringLiteral("Left")), y());
-        move(x(), ZOKINetReg.ReadInteger(QStringLiteral("Top")));
+        move(WindowCoordinate(ZOKINetReg.ReadInteger(QStringLiteral("Left"))), y());
+        move(x(), WindowCoordinate(ZOKINetReg.ReadInteger(QStringLiteral("Top"))));
         move(LeftOnThisDesktop(x()), y());
         FZMLFileName = ZOKINetReg.ReadString(QStringLiteral("ZMLFile"));
       } catch (const ERegistryException&) {
@@ -186,11 +222,15 @@ void TfrmFileManager::FormCreate() {
   InUse = false;
   // The window is created even when its document cannot be loaded; the error is shown. A
   // remembered file that no longer parses is shown once and forgotten, and the default document
-  // takes its place, so it cannot keep every later start from having a document.
+  // takes its place, so it cannot keep every later start from having a document. A file that
+  // parses but lacks values stays the document: the form shows what it holds, the error what it
+  // lacks, and the file is not written for having been read.
   try {
     if (!FZMLFileName.isEmpty() && QFileInfo(FZMLFileName).isFile()) {
       try {
         OpenZML(FZMLFileName);
+      } catch (const EZMLFillError&) {
+        ShowCurrentException();
       } catch (...) {
         ShowCurrentException();
         LoadDefaultZML();
@@ -270,6 +310,7 @@ void TfrmFileManager::docZMLAfterClose() {
 // ---- Station-document files
 
 void TfrmFileManager::btnDefaultZMLClick() {
+  if (saveRunning()) return;
   if (MessageDlg(QStringLiteral("Default ZML will overwrite any current. Continue?"), TMsgDlgType::mtCustom,
                  mbYes | mbCancel) != mrYes)
     return;
@@ -284,12 +325,20 @@ void TfrmFileManager::OpenZML(const QString& name) {
   docZML->LoadFromFile(name);
   setPanelText(1, docZML->Active() ? QStringLiteral("ZML is Active") : QStringLiteral("ZML NOT Active"));
   Bind();
-  Fill();
+  // Values the file lacks leave the document open from the file all the same; the error follows.
+  std::exception_ptr unreadable;
+  try {
+    Fill();
+  } catch (const EZMLFillError&) {
+    unreadable = std::current_exception();
+  }
   showFileName(0, name);
   showFormatted();
+  if (unreadable) std::rethrow_exception(unreadable);
 }
 
 void TfrmFileManager::btnOpenZMLFileClick() {
+  if (saveRunning()) return;
   ui->btnZMLSave->setEnabled(true);
   ui->mnuSaveZML->setEnabled(true);
   const QString name = RunOpen(dlgOpenZML);
@@ -298,6 +347,10 @@ void TfrmFileManager::btnOpenZMLFileClick() {
   FZMLFileName = name;
   try {
     OpenZML(name);
+  } catch (const EZMLFillError&) {
+    // The file is the document, lacking some values: it stays remembered and the target of Save.
+    ui->btnZMLSaveAs->setEnabled(true);
+    throw;
   } catch (...) {
     // A file that failed to parse is neither remembered for the next start nor a target of Save.
     FZMLFileName.clear();
@@ -313,6 +366,7 @@ void TfrmFileManager::SaveZML(const QString& name) {
     setPanelText(5, QStringLiteral("... No ZML saved."));
     return;
   }
+  const TSaveRun run(this);
   setGroupReady(ui->gbZML, false);
   ui->gbZML->setEnabled(false);
   ProcessMessages();
@@ -324,7 +378,7 @@ void TfrmFileManager::SaveZML(const QString& name) {
 }
 
 void TfrmFileManager::btnZMLSaveClick() {
-  if (dlgOpenZMLFileName.isEmpty()) return;
+  if (saveRunning() || dlgOpenZMLFileName.isEmpty()) return;
   const QString name = dlgOpenZMLFileName;
   setPanelText(1, QStringLiteral("... SAVE working..."));
   SaveZML(name);
@@ -333,10 +387,12 @@ void TfrmFileManager::btnZMLSaveClick() {
 }
 
 void TfrmFileManager::mnuSaveZMLClick() {
-  if (!dlgOpenZMLFileName.isEmpty()) SaveZML(dlgOpenZMLFileName);
+  if (saveRunning()) return;
+  if (!dlgOpenZMLFileName.isEmpty()) SaveZML(QString(dlgOpenZMLFileName));
 }
 
 void TfrmFileManager::btnZMLSaveAsClick() {
+  if (saveRunning()) return;
   ui->btnZMLSave->setEnabled(true);
   ui->mnuSaveZML->setEnabled(true);
   setPanelText(1, QStringLiteral("... SaveAs working..."));
@@ -349,6 +405,7 @@ void TfrmFileManager::btnZMLSaveAsClick() {
 }
 
 void TfrmFileManager::mnuCloseFileClick() {
+  if (saveRunning()) return;
   ui->moZML->clear();
   if (!docZML->Active()) return;
   docZML->ClearXML();
@@ -372,14 +429,19 @@ int TfrmFileManager::askTakeDocument(const QString& shortFileName) {
                     TMsgDlgType::mtCustom, mbYes | mbNo | mbCancel);
 }
 
-void TfrmFileManager::showTakenDocument() {
-  // The document's own text is already one element a line: the formatted view shows just that.
-  showFormatted();
+void TfrmFileManager::showTakenDocument(const QString& text) {
+  // The text as the file carries it, line by line, not formatted: the XML tab shows the formatted
+  // document again at the next change of it.
+  ui->moZML->clear();
+  QString lines = text;
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  ui->moZML->setPlainText(lines);
   Bind();
   Fill();
 }
 
 void TfrmFileManager::btnWaveFileOpenClick() {
+  if (saveRunning()) return;
   const QString name = RunOpen(dlgOpenWAV);
   if (name.isEmpty()) return;
   dlgOpenWAVFileName = name;
@@ -418,12 +480,14 @@ void TfrmFileManager::OpenWAVfile(const QString& name) {
     return;
   }
   switch (askTakeDocument(shown)) {
-    case mrYes:
-      docZML->LoadFromStream(WAVRiff->GetChunk(zml)->data());
-      showTakenDocument();
+    case mrYes: {
+      const QByteArray bytes = WAVRiff->GetChunk(zml)->data();
+      docZML->LoadFromStream(bytes);
+      showTakenDocument(DecodeXMLBytes(bytes));
       setCarrierOpen(ui->ledWAVOpen, ui->btnSaveWAV, ui->btnSaveAsWAV, true);
       showFileName(2, name);
       break;
+    }
     case mrNo:
       setCarrierOpen(ui->ledWAVOpen, ui->btnSaveWAV, ui->btnSaveAsWAV, true);
       break;
@@ -434,11 +498,14 @@ void TfrmFileManager::OpenWAVfile(const QString& name) {
 }
 
 void TfrmFileManager::btnSaveWAVClick() {
-  if (!dlgOpenWAVFileName.isEmpty()) SaveWAV(dlgOpenWAVFileName);
-  showFileName(2, dlgOpenWAVFileName);
+  if (saveRunning()) return;
+  const QString name = dlgOpenWAVFileName;
+  if (!name.isEmpty()) SaveWAV(name);
+  showFileName(2, name);
 }
 
 void TfrmFileManager::btnSaveAsWAVClick() {
+  if (saveRunning()) return;
   const QString name = RunSave(dlgSaveWAV);
   if (name.isEmpty()) return;
   FWAVFileName = name;
@@ -447,6 +514,7 @@ void TfrmFileManager::btnSaveAsWAVClick() {
 }
 
 void TfrmFileManager::SaveWAV(const QString& name) {
+  const TSaveRun run(this);
   setPanelText(5, QStringLiteral("Start Saving WAV file"));
   ui->gbWavFile->setEnabled(false);
   setGroupReady(ui->gbWavFile, false);
@@ -454,7 +522,7 @@ void TfrmFileManager::SaveWAV(const QString& name) {
   Bind();
   Store();
   if (!WAVRiff) {
-    setPanelText(5, QStringLiteral("Nothing saved: no WAV file is open"));
+    setPanelText(1, QStringLiteral("Nothing saved: no WAV file is open"));
     ShowMessage(QStringLiteral("No WAVRiff..."));
     return;
   }
@@ -468,6 +536,7 @@ void TfrmFileManager::SaveWAV(const QString& name) {
 }
 
 void TfrmFileManager::btnJPGFileOpenClick() {
+  if (saveRunning()) return;
   const QString name = RunOpen(dlgOpenJPG);
   if (name.isEmpty()) return;
   dlgOpenJPGFileName = name;
@@ -502,7 +571,7 @@ void TfrmFileManager::OpenJPG(const QString& name) {
     case mrYes:
       docZML->ClearXML();
       docZML->LoadFromXML(comment);
-      showTakenDocument();
+      showTakenDocument(comment);
       setCarrierOpen(ui->ledJPGOpen, ui->btnSaveJPG, ui->btnSaveAsJPG, true);
       break;
     case mrNo:
@@ -518,11 +587,14 @@ void TfrmFileManager::OpenJPG(const QString& name) {
 }
 
 void TfrmFileManager::btnSaveJPGClick() {
-  if (!dlgOpenJPGFileName.isEmpty()) SaveJPG(dlgOpenJPGFileName, msJPG);
-  showFileName(1, dlgOpenJPGFileName);
+  if (saveRunning()) return;
+  const QString name = dlgOpenJPGFileName;
+  if (!name.isEmpty()) SaveJPG(name, msJPG);
+  showFileName(1, name);
 }
 
 void TfrmFileManager::btnSaveAsJPGClick() {
+  if (saveRunning()) return;
   const QString name = RunSave(dlgSaveJPG);
   if (name.isEmpty()) return;
   FJPGFileName = name;
@@ -531,6 +603,7 @@ void TfrmFileManager::btnSaveAsJPGClick() {
 }
 
 void TfrmFileManager::SaveJPG(const QString& name, std::unique_ptr<QBuffer>& picture) {
+  const TSaveRun run(this);
   ui->gbJPGFile->setEnabled(false);
   setGroupReady(ui->gbJPGFile, false);
   ProcessMessages();
@@ -581,3 +654,11 @@ void TfrmFileManager::mnuShowHintsClick() {
 void TfrmFileManager::btnClearLogClick() { ui->moLog->clear(); }
 
 void TfrmFileManager::btnSaveCombinedClick() { ShowMessage(QStringLiteral("SaveCombined")); }
+
+void TfrmFileManager::ComboBox1KeyPress(QChar& Key) {
+  if (Key == QChar(u'\r')) MessageBeep();
+}
+
+void TfrmFileManager::ComboBox3KeyPress(QChar& Key) {
+  if (Key == QChar(u'\r')) MessageBeep();
+}

@@ -16,11 +16,15 @@ bool RotorInit(const QString& ComName, std::int32_t BaudRate) {
   return NmcInit(name.constData(), std::uint32_t(BaudRate)) == ModuleCount;
 }
 
+bool Answered(std::uint8_t addr) { return !(NmcGetStat(addr) & NO_REPLY); }
+
 void setOn(bool value) {
   if (!value) return;
   ServoStopMotor(AzAddr, PowerOnStop);
   ServoStopMotor(ElAddr, PowerOnStop);
-  for (std::uint8_t b = 0; b < OutputBits; ++b) IoBitDirOut(IOAddr, b);
+  // An I/O module that does not answer one bit answers none: waiting out eleven more calls
+  // would only hold the window longer.
+  for (std::uint8_t b = 0; b < OutputBits && Answered(IOAddr); ++b) IoBitDirOut(IOAddr, b);
 }
 
 void setHome() {
@@ -35,11 +39,18 @@ void setHome() {
 }
 
 bool getHome() {
-  LastElMotorPosition = getElMotorPosition();
+  // A reading that did not come repeats the cache: two of them look like a motor against its
+  // stop. Such a poll finds no home, and stops at the first silent reading.
+  const std::int32_t el = getElMotorPosition();
+  if (!Answered(ElAddr)) return false;
+  LastElMotorPosition = el;
   const bool elStill = getElMotorPosition() == LastElMotorPosition;
-  LastAzMotorPosition = getAzMotorPosition();
+  if (!Answered(ElAddr)) return false;
+  const std::int32_t az = getAzMotorPosition();
+  if (!Answered(AzAddr)) return false;
+  LastAzMotorPosition = az;
   const bool azStill = getAzMotorPosition() == LastAzMotorPosition;
-  if (!(elStill && azStill)) return false;
+  if (!Answered(AzAddr) || !(elStill && azStill)) return false;
   ServoSetPos(AzAddr, 0);
   ServoSetPos(ElAddr, 0);
   ServoResetPos(AzAddr);
@@ -86,9 +97,12 @@ bool getElMoveDone() {
 }
 
 void setFilter(bool value) {
+  // PWM 2's value is handed on as PWM 1: a read that did not come would set PWM 1 to 0. The
+  // state changes only once the module took it.
   const std::uint8_t v = IoGetPWMVal(IOAddr, FilterPWM);
+  if (!Answered(IOAddr)) return;
   IoSetPWMVal(IOAddr, v, value ? FilterInPWM : FilterOutPWM);
-  FFilter = value;
+  if (Answered(IOAddr)) FFilter = value;
 }
 
 bool getFilter() { return FFilter; }

@@ -1,7 +1,9 @@
 #pragma once
 // The rotor wrapper: the module addresses and motion constants of the station's antenna, and the
 // few plain operations the antenna window drives the rotor network with. Every operation is a
-// fixed sequence of library calls (rotor/Rotor.h); nothing here checks whether the network is open.
+// fixed sequence of library calls (rotor/Rotor.h); nothing here checks whether the network is open,
+// but a module that did not answer cuts a sequence short where going on would wait in vain or
+// take the missing reading for a value.
 #include <QString>
 #include <cstdint>
 
@@ -49,13 +51,16 @@ extern bool FFilter;
 extern std::int32_t LastElMotorPosition;
 extern std::int32_t LastAzMotorPosition;
 
+// Whether the module answered the last call made to it (no NO_REPLY in its status byte).
+bool Answered(std::uint8_t addr);
 // Opens the network on the device path at the rate; true when exactly three modules answer.
 bool RotorInit(const QString& ComName, std::int32_t BaudRate);
 // Power-on: both servos stopped with the amplifier enabled, the I/O module's bits 0..11 outputs.
 void setOn(bool value);
 // Starts the homing run (both motors in reverse) and loads the gains.
 void setHome();
-// The homing test: true (and both counters zeroed) when both motors stand still.
+// The homing test: true (and both counters zeroed) when both motors stand still; a reading that
+// did not come is no standing still.
 bool getHome();
 // Position moves to whole degrees past home.
 void setAzimuthTrajectory(double deg);
@@ -66,7 +71,8 @@ void setAzMotorPosition(std::int32_t p);
 void setElMotorPosition(std::int32_t p);
 bool getAzMoveDone();
 bool getElMoveDone();
-// The LNA band-pass filter: true puts it in.
+// The LNA band-pass filter: true puts it in; the state last switched changes only when the I/O
+// module answered.
 void setFilter(bool value);
 bool getFilter();
 

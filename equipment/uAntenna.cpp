@@ -18,6 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Gauges.h"
 #include "platform/Settings.h"
+#include "rotor/LineRates.h"
 #include "rotor/Rotor.h"
 #include "ui_uAntenna.h"
 
@@ -29,7 +30,7 @@ const QString TfrmAntenna::kRegistryKey = QStringLiteral("\\SOFTWARE\\ZOKI Net\\
 
 namespace {
 
-// Every text the home lamp and the note panel show: the controls are sized for the longest.
+// Every text the home lamp shows: the lamp is sized for the longest.
 const QStringList kHomeCaptions = {"Off ", "Off", "Home Req'd", "Homing", "Moving", "Go Home", "Ready",
                                    "Homing failed"};
 
@@ -98,9 +99,11 @@ TfrmAntenna::TfrmAntenna(QWidget* parent)
   ui->sbAntenna->setPanels({60, 150, 60, 150, 40, 150});
   for (int panel : {CsbAzStatus, CsbElStatus}) ui->sbAntenna->reservePanel(panel, {"StatusText", "Moving", "Move Done"});
   ui->sbAntenna->reservePanel(CsbNote, {"NoteText", "Ready", "Searching for Rotor Motors", "Found Rotor Motors",
-                                        "Rotor Motors NOT found", "Searching for Motors", "Comm Port DIS Connected",
+                                        "Searching for Motors", "Comm Port DIS Connected",
                                         "Simulating.", "Quick Start Complete. Ready to use.", "No Com Port Selected",
-                                        " Homing Required  ", kLineLostNote, kHomingFailedNote});
+                                        " Homing Required  ", "Rotor Motors NOT found on /dev/ttyUSB0",
+                                        kLineLostNote, kAzSilentNote, kElSilentNote, kIoSilentNote,
+                                        kHomingFailedNote});
   ui->sbAntenna->setPanelText(CsbAzStatusID, "Az Status:");
   ui->sbAntenna->setPanelText(CsbAzStatus, "StatusText");
   ui->sbAntenna->setPanelText(CsbElStatusID, "El Status:");
@@ -145,6 +148,8 @@ TfrmAntenna::TfrmAntenna(QWidget* parent)
   connect(ui->btnSearchAgain, &QPushButton::clicked, this, &TfrmAntenna::btnSearchAgainClick);
   connect(ui->btnSerialConfig, &QPushButton::clicked, this, &TfrmAntenna::btnSerialConfigClick);
   connect(ui->nrDeviceBox1, &QComboBox::currentTextChanged, this, [this] {
+    // The operator's pick replaces the device the environment named for the run.
+    FRunDevice.clear();
     nrComm1.Device = ui->nrDeviceBox1->currentData().toString();
     if (nrComm1.Device.isEmpty() || ui->nrDeviceBox1->currentText() != ui->nrDeviceBox1->itemText(ui->nrDeviceBox1->currentIndex()))
       nrComm1.Device = ui->nrDeviceBox1->currentText().trimmed();
@@ -183,9 +188,13 @@ void TfrmAntenna::ReadSettings() {
     FQuickStartElMotorPosition = reg.ReadInteger("ElMotorPosition");
     nrComm1.Port = reg.ReadInteger("Port");
     nrComm1.Rate = reg.ReadInteger("Baud");
-    left = LeftOnThisDesktop(reg.ReadInteger("Left"));
-    top = reg.ReadInteger("Top");
+    left = LeftOnThisDesktop(WindowCoordinate(reg.ReadInteger("Left")));
+    top = WindowCoordinate(reg.ReadInteger("Top"));
     nrComm1.Device = reg.ReadString("Device");
+    // A port or rate the line cannot have is as unreadable as a missing one.
+    QString why;
+    if (!ValidComSettings(nrComm1, &why) || !rotor::IsLineRate(std::uint32_t(nrComm1.Rate)))
+      throw ERegistryException(("Invalid value for '" + (why.isEmpty() ? QString("Baud") : why) + "'").toStdString());
   });
   if (!ok) {
     // First run, or the key was just deleted: the defaults.
@@ -194,9 +203,9 @@ void TfrmAntenna::ReadSettings() {
     nrComm1.Device.clear();
     left = top = 100;
   }
-  // The local run points the window at the rotor network simulator's line.
-  const QString forced = qEnvironmentVariable("ZOKI_ROTOR_DEVICE").trimmed();
-  if (!forced.isEmpty()) nrComm1.Device = forced;
+  // The local run points the window at the rotor network simulator's line, for that run only:
+  // the settings keep the station's own line.
+  FRunDevice = qEnvironmentVariable("ZOKI_ROTOR_DEVICE").trimmed();
   move(left, top);
 }
 
@@ -219,8 +228,10 @@ void TfrmAntenna::FormClose() { WriteSettings(); }
 
 // ---- The serial device list
 
+QString TfrmAntenna::RotorDevice() const { return FRunDevice.isEmpty() ? DevicePath(nrComm1) : FRunDevice; }
+
 void TfrmAntenna::ListPorts() {
-  const QString device = DevicePath(nrComm1);
+  const QString device = RotorDevice();
   QSignalBlocker block(ui->nrDeviceBox1);
   ui->nrDeviceBox1->clear();
   ports_ = QSerialPortInfo::availablePorts();
@@ -240,7 +251,7 @@ void TfrmAntenna::nrDeviceBox1Change() {
   ui->lvProperties->clear();
   // Found by its path among the devices listed: a lookup through QSerialPortInfo(name) takes a
   // port name, never a path, and would list the system again besides.
-  const QString device = DevicePath(nrComm1);
+  const QString device = RotorDevice();
   const auto it = std::find_if(ports_.cbegin(), ports_.cend(),
                                [&](const QSerialPortInfo& p) { return p.systemLocation() == device; });
   const QSerialPortInfo info = it == ports_.cend() ? QSerialPortInfo() : *it;
@@ -269,6 +280,7 @@ void TfrmAntenna::btnSerialConfigClick() {
   TComPortDialog dlg(nrComm1, this);
   if (dlg.exec() != QDialog::Accepted) return;
   nrComm1 = dlg.settings();
+  FRunDevice.clear();
   ListPorts();
 }
 
@@ -284,7 +296,7 @@ void TfrmAntenna::cmboPortClick() {
     toOff("No Com Port Selected");
     return;
   }
-  const int32_t count = NmcInit(ToAnsi(DevicePath(nrComm1)).constData(), 19200);
+  const int32_t count = NmcInit(ToAnsi(RotorDevice()).constData(), 19200);
   if (count != NMCLibI04::ModuleCount) {
     toOff("Modules Found: " + QString::number(count) + " Error");
     return;

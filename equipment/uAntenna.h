@@ -5,8 +5,9 @@
 // four gauges, reports the pointing to the mount window and switches the LNA band-pass filter.
 //
 // Every library call is bounded by the library's time-out. A line that fails in Run mode (the
-// device gone, or no module answering a whole tick) ends in Off with a note, and a homing that
-// does not end within kHomingTimeLimitMs stops the motors and says so.
+// device gone, or a module that does not answer) ends in Off with a note naming what failed, at
+// the first call that found it, and a homing that does not end within kHomingTimeLimitMs stops
+// the motors and says so.
 #include <QList>
 #include <QSerialPortInfo>
 #include <QString>
@@ -45,6 +46,11 @@ class TfrmAntenna : public zoki::TForm {
   // The serial settings that are never opened here: the controller search hands their device
   // (empty: the device of the port number, port 1 being /dev/ttyS0) and rate to the library.
   zoki::TComSettings nrComm1;
+  // The device the environment (ZOKI_ROTOR_DEVICE) names for this run, until the operator picks
+  // one; it is never stored.
+  QString FRunDevice;
+  // The device the controller search opens.
+  QString RotorDevice() const;
 
   // Status-bar panels.
   static constexpr int CsbAzStatusID = 0;
@@ -59,8 +65,11 @@ class TfrmAntenna : public zoki::TForm {
   // How long a homing run may take before it counts as failed: the longest run, 181 degrees of
   // elevation at the homing speed, takes some 80 s.
   static constexpr std::uint32_t kHomingTimeLimitMs = 150000;
-  // The notes of the two failures the window ends itself.
+  // The notes of the failures the window ends itself: the line, one module silent, the homing.
   static const QString kLineLostNote;
+  static const QString kAzSilentNote;
+  static const QString kElSilentNote;
+  static const QString kIoSilentNote;
   static const QString kHomingFailedNote;
 
   // ---- Fields

@@ -1,6 +1,7 @@
 // The antenna window: targets and their clamps, the status and homing ticks, homing, the home
 // pose, the three modes and the quick start.
 #include <cmath>
+#include <functional>
 
 #include "equipment/NMCLibI04.h"
 #include "equipment/uAntenna.h"
@@ -19,6 +20,9 @@ using namespace zoki;
 namespace W = NMCLibI04;
 
 const QString TfrmAntenna::kLineLostNote = QStringLiteral("Rotor line lost");
+const QString TfrmAntenna::kAzSilentNote = QStringLiteral("Az servo not answering");
+const QString TfrmAntenna::kElSilentNote = QStringLiteral("El servo not answering");
+const QString TfrmAntenna::kIoSilentNote = QStringLiteral("I/O module not answering");
 const QString TfrmAntenna::kHomingFailedNote = QStringLiteral("Homing failed");
 
 namespace {
@@ -192,14 +196,22 @@ void TfrmAntenna::tmrStatusTimer() {
   ui->ledStatusTick->setActive(!ui->ledStatusTick->active());
   bool azMoving = false, elMoving = false;
   if (FMode == antRun) {
-    W::setElevationTrajectory(ndlElMotorRed->value());
-    W::setAzimuthTrajectory(ndlAzMotorRed->value());
-    ui->gElMotor->setValue(antenna::ElMotorDegrees(getElMotorPosition()));
-    ui->gAzMotor->setValue(antenna::AzMotorDegrees(getAzMotorPosition()));
-    frmMount->getNewAntennaAzElAvailable();
-    azMoving = !AzMoveDone();
-    elMoving = !ElMoveDone();
-    if (LineLost()) return;
+    // Each call waits for its reply at most the library's bound. The first one that got none ends
+    // Run there: a silent module costs the window one call's wait, not one for each call left,
+    // and no reading that did not come reaches a gauge.
+    const std::function<void()> steps[] = {
+        [this] { W::setElevationTrajectory(ndlElMotorRed->value()); },
+        [this] { W::setAzimuthTrajectory(ndlAzMotorRed->value()); },
+        [this] { ui->gElMotor->setValue(antenna::ElMotorDegrees(getElMotorPosition())); },
+        [this] { ui->gAzMotor->setValue(antenna::AzMotorDegrees(getAzMotorPosition())); },
+        [] { frmMount->getNewAntennaAzElAvailable(); },
+        [this, &azMoving] { azMoving = !AzMoveDone(); },
+        [this, &elMoving] { elMoving = !ElMoveDone(); },
+    };
+    for (const auto& step : steps) {
+      step();
+      if (LineLost()) return;
+    }
   } else if (FMode == antSim) {
     const double t = ndlElMotorRed->value();
     const double m = ui->gElMotor->value();
@@ -236,7 +248,10 @@ void TfrmAntenna::GoHome() {
   if (FMode == antOff) return;
   ui->ledHoming->setActive(false);
   tmrStatus->stop();
-  if (FMode == antRun) W::setHome();
+  if (FMode == antRun) {
+    W::setHome();
+    if (LineLost()) return;
+  }
   ui->gAzMotor->setValue(0);
   setElMotorPosition(0);
   ui->gElMotor->setValue(0);
@@ -258,7 +273,7 @@ void TfrmAntenna::tmrHomingTimer() {
     return;
   }
   const bool home = W::getHome();
-  // Readings that never came look alike: a lost line is no home found.
+  // A reading that did not come is no home; the module that kept silent ends Run.
   if (LineLost()) return;
   if (home) {
     FAtHome = true;
@@ -281,6 +296,8 @@ void TfrmAntenna::HomingFailed() {
   ServoStopMotor(AzAddr, W::PowerOnStop);
   ServoStopMotor(ElAddr, W::PowerOnStop);
   FAtHome = false;
+  // Counters that were never zeroed at the stops point nowhere: no one may drive by them.
+  SetReady(false);
   ui->ledHoming->setActive(false);
   setLed("Homing failed", 2);
   setNote(kHomingFailedNote);
@@ -336,7 +353,8 @@ void TfrmAntenna::swOnOffClick() {
 
 void TfrmAntenna::DLLTest() {
   setNote("Searching for Rotor Motors");
-  if (W::RotorInit(DevicePath(nrComm1), nrComm1.Rate)) {
+  const QString device = RotorDevice();
+  if (W::RotorInit(device, nrComm1.Rate)) {
     MotorsFound = true;
     setNote("Found Rotor Motors");
     setMode(antRun);
@@ -346,7 +364,7 @@ void TfrmAntenna::DLLTest() {
   } else {
     MotorsFound = false;
     setWindowTitle(windowTitle() + " - Rotors NOT connected");
-    setNote("Rotor Motors NOT found");
+    setNote("Rotor Motors NOT found on " + device);
     ui->swOnOff->setPosition(antOff);
   }
 }
@@ -386,9 +404,17 @@ void TfrmAntenna::ChangeMode(TAntMode m) {
 
 bool TfrmAntenna::LineLost() {
   if (FMode != antRun) return false;
-  const bool silent = (NmcGetStat(AzAddr) & NO_REPLY) && (NmcGetStat(ElAddr) & NO_REPLY);
-  if (rotor::LineOpen() && !silent) return false;
-  EndRun(kLineLostNote);
+  const bool az = !W::Answered(AzAddr), el = !W::Answered(ElAddr), io = !W::Answered(IOAddr);
+  if (rotor::LineOpen() && !az && !el && !io) return false;
+  QString note = kLineLostNote;
+  if (rotor::LineOpen() && !(az && el)) {
+    // One module kept silent. Whether it alone did, or the whole network, a servo that was not
+    // asked tells.
+    const std::uint8_t other = az ? ElAddr : AzAddr;
+    NmcNoOp(other);
+    if (W::Answered(other)) note = az ? kAzSilentNote : el ? kElSilentNote : kIoSilentNote;
+  }
+  EndRun(note);
   return true;
 }
 

@@ -157,9 +157,9 @@ float TfrmMount::getHPBW() {
   return FHPBW;
 }
 
+// The centre the edges come from: one zone for the edges and the test.
 bool TfrmMount::InZone(int TestValue, int& Dif) const {
-  const int centre = static_cast<int>(std::trunc(ndlZone->value()));
-  return mount::InZone(centre, ZoneWidth(), TestValue, Dif);
+  return mount::InZone(ZoneCentre(), ZoneWidth(), TestValue, Dif);
 }
 
 bool TfrmMount::getNewAntennaAzElAvailable() {
@@ -236,10 +236,15 @@ void TfrmMount::btnResetClick() {
   setLongitude(mount::kDefaultLongitude);
   setLatitude(mount::kDefaultLatitude);
   Mount = mtAzEl;
-  // The upper limit first: with the lower one set first, an upper limit below 9 would push it
-  // back under itself and the reset would not give the factory limits.
-  ui->nsElStop->setValue(90);
-  ui->nsElStart->setValue(9);
+  // The upper limit first, so that one below 9 cannot push the lower limit back under it; but a
+  // lower limit above 90 would push the upper one back above it: then the lower limit first.
+  if (getElStart() > 90) {
+    ui->nsElStart->setValue(9);
+    ui->nsElStop->setValue(90);
+  } else {
+    ui->nsElStop->setValue(90);
+    ui->nsElStart->setValue(9);
+  }
   ui->rgMount->setItemIndex(2);
   setElevation(9);
   ndlZone->setValue(181);
@@ -267,13 +272,14 @@ void TfrmMount::ReadSettings() {
         Mount = kItemMounts[type];
         ui->rgMount->setItemIndex(type);
       }
-      ndlZone->setValue(reg.ReadInteger("ZoneCenter"));
-      ui->nsZoneWidth->setValue(reg.ReadInteger("ZoneWidth"));
-      ui->nsElStop->setValue(reg.ReadInteger("ElStop"));
-      ui->nsElStart->setValue(reg.ReadInteger("ElStart"));
+      // Each value is brought into its range first: the file may hold anything.
+      ndlZone->setValue(mount::ZoneCentreInRange(reg.ReadInteger("ZoneCenter")));
+      ui->nsZoneWidth->setValue(mount::ZoneWidthInRange(reg.ReadInteger("ZoneWidth")));
+      ui->nsElStop->setValue(mount::ElevationLimitInRange(reg.ReadInteger("ElStop")));
+      ui->nsElStart->setValue(mount::ElevationLimitInRange(reg.ReadInteger("ElStart")));
       setGridSquare(reg.ReadString("GridSquare"));
-      ui->nsLongitude->setValue(reg.ReadFloat("Longitude"));
-      ui->nsLatitude->setValue(reg.ReadFloat("Latitude"));
+      ui->nsLongitude->setValue(mount::LongitudeInRange(reg.ReadFloat("Longitude")));
+      ui->nsLatitude->setValue(mount::LatitudeInRange(reg.ReadFloat("Latitude")));
     }
   } catch (const ERegistryException&) {
     reg.CloseKey();

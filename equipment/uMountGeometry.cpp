@@ -1,5 +1,6 @@
 #include "equipment/uMountGeometry.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -9,6 +10,26 @@ namespace mount {
 TZoneEdges ZoneEdges(int centre, int width) {
   const int half = width / 2;
   return {centre + half, centre - half};
+}
+
+int ZoneCentreInRange(int centre) {
+  if (centre >= 0 && centre <= 360) return centre;
+  return (centre % 360 + 360) % 360;
+}
+
+int ZoneWidthInRange(int width) { return std::clamp(width, 0, kMaxZoneWidth); }
+
+int ElevationLimitInRange(int limit) { return std::clamp(limit, 0, 90); }
+
+float LatitudeInRange(double latitude) {
+  if (!std::isfinite(latitude)) return kDefaultLatitude;
+  return static_cast<float>(std::clamp(latitude, -90.0, 90.0));
+}
+
+float LongitudeInRange(double longitude) {
+  if (!std::isfinite(longitude)) return kDefaultLongitude;
+  if (longitude >= -180 && longitude <= 180) return static_cast<float>(longitude);
+  return static_cast<float>(AzimuthDifference(longitude, 0));
 }
 
 double AzimuthDifference(double a, double b) {

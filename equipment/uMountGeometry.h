@@ -28,6 +28,22 @@ TZoneEdges ZoneEdges(int centre, int width);
 // width holds nothing.
 bool InZone(int centre, int width, int testValue, int& Dif);
 
+// The widest zone: one that leaves at least one azimuth outside it, where a target in the zone can
+// be moved to (a zone of the whole circle would move it from edge to edge for ever).
+inline constexpr int kMaxZoneWidth = 359;
+
+// Stored values brought into their ranges before they are used.
+// The zone centre 0..360: an azimuth outside goes round the circle (400 is 40, -20 is 340).
+int ZoneCentreInRange(int centre);
+// The zone width 0..kMaxZoneWidth.
+int ZoneWidthInRange(int width);
+// An elevation limit 0..90.
+int ElevationLimitInRange(int limit);
+// The site: latitude -90..90, longitude -180..180 round the circle; a value that is not a
+// number takes the default site's.
+float LatitudeInRange(double latitude);
+float LongitudeInRange(double longitude);
+
 // The signed difference a - b of two azimuths the short way round, in [-180, 180).
 double AzimuthDifference(double a, double b);
 

@@ -140,9 +140,11 @@ void TfrmReceiver::ReadSettings() {
     ghz = reg.ReadBool("swGHZ");
     s.Device = reg.ReadString("Device");
     QString why;
-    // A code with no meaning on the line is as unreadable as a missing one.
+    // A code with no meaning on the line is as unreadable as a missing one, and so is a
+    // frequency below zero, which no command can carry.
     if (!ValidComSettings(s, &why))
       throw ERegistryException(("Invalid value for '" + why + "'").toStdString());
+    if (lastRecFreq < 0) throw ERegistryException("Invalid value for 'LastRecFreq'");
   });
   if (!ok) {
     // First run, or the key was just deleted: the defaults.

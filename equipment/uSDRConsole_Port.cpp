@@ -19,7 +19,7 @@ bool ValidComSettings(const TComSettings& s, QString* why) {
     if (why) *why = QString::fromLatin1(name);
     return false;
   };
-  if (s.Device.trimmed().isEmpty() && s.Port < 1) return fail("Port");
+  if (s.Port < 1 || s.Port > kMaxComPort) return fail("Port");
   if (s.Rate <= 0) return fail("Rate");
   if (s.Parity < 0 || s.Parity > 4) return fail("Parity");
   if (s.DataBits < 5 || s.DataBits > 8) return fail("DataBits");
@@ -83,7 +83,7 @@ TComPortDialog::TComPortDialog(const TComSettings& s, QWidget* parent)
       cbFlowControl(new QComboBox(this)) {
   setWindowTitle(tr("Serial port"));
   edDevice->setPlaceholderText(tr("the device of the port number"));
-  sePort->setRange(1, 256);
+  sePort->setRange(1, kMaxComPort);
   sePort->setValue(qMax(1, s.Port));
   cbRate->setEditable(true);
   cbRate->setValidator(new QIntValidator(1, 4000000, cbRate));

@@ -26,10 +26,14 @@ struct TComSettings {
   bool operator==(const TComSettings&) const = default;
 };
 
+// The port numbers a setting can name (COM1 .. COM256).
+inline constexpr int kMaxComPort = 256;
+
 // The device path the settings name.
 QString DevicePath(const TComSettings& s);
 
-// Whether every code lies in its range; `why` names the first that does not.
+// Whether every code lies in its range (the port number too, whether or not a device is named);
+// `why` names the first that does not.
 bool ValidComSettings(const TComSettings& s, QString* why = nullptr);
 
 QSerialPort::Parity ToParity(int code);

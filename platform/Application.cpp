@@ -14,29 +14,37 @@ namespace zoki {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+  const bool tick = event->type() == QEvent::Timer;
   try {
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
       if (auto* w = qobject_cast<QWidget*>(receiver))
         ApplicationHintFromWidget(w, event->type() == QEvent::Enter);
     }
-    return QApplication::notify(receiver, event);
+    const bool handled = QApplication::notify(receiver, event);
+    if (tick && !timerFailures_.isEmpty()) timerFailures_.remove(receiver);
+    return handled;
   } catch (...) {
-    ShowCurrentException();
+    // A modal box here would run the timer's next ticks inside this one.
+    if (tick) {
+      timerFailures_[receiver].Failed(CurrentExceptionText());
+    } else {
+      ShowCurrentException();
+    }
     return false;
   }
 }
 
-void ShowCurrentException() {
-  QString text;
+QString CurrentExceptionText() {
   try {
     throw;
   } catch (const std::exception& e) {
-    text = QString::fromUtf8(e.what());
+    return QString::fromUtf8(e.what());
   } catch (...) {
-    text = QStringLiteral("Unknown exception");
+    return QStringLiteral("Unknown exception");
   }
-  Dialogs().ShowException(text);
 }
+
+void ShowCurrentException() { Dialogs().ShowException(CurrentExceptionText()); }
 
 void Guarded(const std::function<void()>& fn) {
   try {

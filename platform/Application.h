@@ -3,8 +3,11 @@
 // exception that escapes any handler (a slot, a timer, a paint) is caught here and shown in the
 // application's error box, so it never unwinds through Qt.
 #include <QApplication>
+#include <QHash>
 #include <exception>
 #include <functional>
+
+#include "platform/Dialogs.h"
 
 namespace zoki {
 
@@ -12,8 +15,15 @@ class TApplication : public QApplication {
  public:
   TApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  // A timer whose handler raises does so again at every tick: its failure is shown as a failure
+  // box (which holds nothing), once for each streak, and the timer's next clean tick ends it.
+  QHash<QObject*, TFailureStreak> timerFailures_;
 };
 
+// The text of the exception being handled (call inside a catch block).
+QString CurrentExceptionText();
 // Shows the application error box for the exception being handled (call inside a catch block).
 void ShowCurrentException();
 

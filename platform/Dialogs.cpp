@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QList>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -61,6 +64,24 @@ class QtDialogs final : public IDialogs {
     QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
   }
 
+  void ShowFailure(const QString& text) override {
+    // A box with the same text that still stands is brought up again rather than doubled: a
+    // failure that comes and goes all night leaves one box, not one a streak.
+    for (const QPointer<QMessageBox>& standing : failures_) {
+      if (standing && standing->text() == text) {
+        standing->raise();
+        return;
+      }
+    }
+    auto* box = new QMessageBox(QMessageBox::Critical, QApplication::applicationName(), text,
+                                QMessageBox::Ok, stationWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    failures_.removeAll(nullptr);
+    failures_ << box;
+  }
+
   void MessageBeep() override { QApplication::beep(); }
 
   QString OpenFileName(const QString& title, const QString& folder,
@@ -78,6 +99,23 @@ class QtDialogs final : public IDialogs {
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     return dialog.exec() == QDialog::Accepted;
   }
+
+ private:
+  // The window a failure box belongs to: the active station window, else one that is shown; the
+  // box goes with it when the program ends.
+  static QWidget* stationWindow() {
+    QWidget* active = QApplication::activeWindow();
+    if (qobject_cast<QMainWindow*>(active)) return active;
+    QWidget* any = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!qobject_cast<QMainWindow*>(w)) continue;
+      if (w->isVisible()) return w;
+      if (!any) any = w;
+    }
+    return any;
+  }
+
+  QList<QPointer<QMessageBox>> failures_;
 };
 
 IDialogs* g_installed = nullptr;
@@ -90,5 +128,13 @@ IDialogs& Dialogs() {
 }
 
 void SetDialogs(IDialogs* d) { g_installed = d; }
+
+bool TFailureStreak::Failed(const QString& text) {
+  if (active_ && text == text_) return false;
+  active_ = true;
+  text_ = text;
+  Dialogs().ShowFailure(text);
+  return true;
+}
 
 }  // namespace zoki

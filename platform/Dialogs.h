@@ -1,7 +1,8 @@
 #pragma once
 // Message boxes, questions and the beep. The program shows real modal boxes (which run a nested
-// event loop, so timers keep firing); tests install a scripted implementation that records what
-// was shown and answers from a queue, so no test ever blocks on a box.
+// event loop, so timers keep firing), and failure boxes that hold nothing; tests install a scripted
+// implementation that records what was shown and answers from a queue, so no test ever blocks on a
+// box.
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,10 @@ class IDialogs {
   }
   // The application's general error report for an exception that reached the event loop.
   virtual void ShowException(const QString& text) = 0;
+  // A failure met by the station's timed work (a tick, the ping, the status minute). That work
+  // must never wait on an operator, so the box is not modal: it returns at once and stands until
+  // the operator closes it, while the timers go on.
+  virtual void ShowFailure(const QString& text) = 0;
   virtual void MessageBeep() = 0;
   // Open and save file dialogs: an empty result means cancelled.
   virtual QString OpenFileName(const QString& title, const QString& folder,
@@ -69,5 +74,20 @@ inline int MessageDlgPos(const QString& text, TMsgDlgType type, TMsgDlgButtons b
   return Dialogs().MessageDlgPos(text, type, buttons, x, y);
 }
 inline void MessageBeep() { Dialogs().MessageBeep(); }
+
+// One kind of failure of timed work, which repeats every tick for as long as its cause lasts: the
+// first failure of a streak shows a failure box, the others of the streak show none, and a
+// success ends the streak. A failure with another text is another failure and begins a new streak.
+class TFailureStreak {
+ public:
+  // Shows `text` unless it continues the streak; true when it was shown.
+  bool Failed(const QString& text);
+  void Succeeded() { active_ = false; }
+  bool Active() const { return active_; }
+
+ private:
+  bool active_ = false;
+  QString text_;
+};
 
 }  // namespace zoki

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QVariant>
+#include <algorithm>
 
 #include "platform/Application.h"
 
@@ -32,6 +33,7 @@ void TForm::closeEvent(QCloseEvent* e) {
 int MonitorCount() { return g_monitors > 0 ? g_monitors : int(QGuiApplication::screens().size()); }
 void SetMonitorCount(int count) { g_monitors = count; }
 int LeftOnThisDesktop(int left) { return MonitorCount() == 1 && left > 640 ? 200 : left; }
+int WindowCoordinate(int v) { return std::clamp(v, -32768, 32767); }
 
 void SetHint(QWidget* w, const QString& hint) {
   w->setProperty(kHintProperty, hint);

@@ -30,6 +30,9 @@ class TForm : public QMainWindow {
 int MonitorCount();
 void SetMonitorCount(int count);
 int LeftOnThisDesktop(int left);
+// A stored window coordinate brought into the range a window system places windows in (16-bit
+// signed): a larger one is no position, and arithmetic on it overflows.
+int WindowCoordinate(int v);
 
 // The hint shown for the control under the mouse: "short|long". The short part is the tooltip,
 // the long part what a status panel shows.

@@ -13,4 +13,10 @@ inline constexpr std::pair<std::uint32_t, speed_t> kLineRates[] = {
     {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
 };
 
+inline constexpr bool IsLineRate(std::uint32_t baud) {
+  for (const auto& [rate, code] : kLineRates)
+    if (rate == baud) return true;
+  return false;
+}
+
 }  // namespace zoki::rotor

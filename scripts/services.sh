@@ -6,7 +6,55 @@ zoki_free_port() {
   /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
 }
 
-# zoki_start_mariadb DIR: a throwaway MariaDB with its data and socket under DIR. Exports
+# zoki_port_taken PORT: whether a server could not listen on 127.0.0.1:PORT because something
+# holds the port (bound as the servers bind, so a connection lingering after its end does not count).
+zoki_port_taken() {
+  ! /usr/bin/python3 -c '
+import socket, sys
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1])))' "$1" 2>/dev/null
+}
+
+# zoki_port_holder PORT: the program listening on the TCP port, as "NAME (pid N)"; "another
+# program" when that cannot be told (it runs as another user, or ss is missing).
+zoki_port_holder() {
+  local users
+  users=$(ss -H -ltnp "sport = :$1" 2>/dev/null | grep -o 'users:(("[^"]*",pid=[0-9]*' | head -n 1)
+  if [ -z "$users" ]; then
+    echo "another program"
+    return 0
+  fi
+  users=${users#users:((\"}
+  printf '%s (pid %s)\n' "${users%%\"*}" "${users##*pid=}"
+}
+
+# zoki_wait_for_line LOG PATTERN PID: waits up to 10 s for a line matching PATTERN in LOG (a
+# service says there that it serves); gives up at once when the process PID ends.
+zoki_wait_for_line() {
+  local log="$1" pattern="$2" pid="$3" i
+  for i in $(seq 1 40); do
+    grep -Eq "$pattern" "$log" 2>/dev/null && return 0
+    if ! kill -0 "$pid" 2>/dev/null; then
+      grep -Eq "$pattern" "$log" 2>/dev/null
+      return
+    fi
+    sleep 0.25
+  done
+  return 1
+}
+
+# zoki_service_failed NAME PID LOG: stops a service that did not come up and says why, with what
+# it wrote.
+zoki_service_failed() {
+  local name="$1" pid="$2" log="$3"
+  zoki_stop_pid "$pid"
+  echo "run: $name did not start; its log $log ends:" >&2
+  tail -n 20 "$log" >&2
+}
+
+# zoki_start_mariadb DIR [PORT]: a throwaway MariaDB with its data and socket under DIR, on PORT
+# (default: a free one; a test that restarts its server gives the old port again). Exports
 # ZOKI_TEST_MYSQL_HOST/PORT/USER/PASSWORD/SOCKET for the tests.
 zoki_start_mariadb() {
   local dir="$1"
@@ -20,7 +68,8 @@ zoki_start_mariadb() {
       --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 || {
         cat "$dir/install.log" >&2; return 1; }
   fi
-  local port; port=$(zoki_free_port)
+  local port="${2:-}"
+  [ -n "$port" ] || port=$(zoki_free_port)
   mariadbd --no-defaults "${user_opt[@]}" --datadir="$dir/data" --tmpdir="$dir/tmp" \
     --socket="$dir/mysql.sock" --port="$port" --bind-address=127.0.0.1 --skip-log-bin \
     --pid-file="$dir/mariadbd.pid" >"$dir/mariadbd.log" 2>&1 &
@@ -82,6 +131,52 @@ zoki_logins_file() {
   printf '%s/logins.ini\n' "$dir"
 }
 
+# zoki_add_logins FILE: adds the lines read from standard input (key=value) to the logins file's
+# [Passwords] group, after the lines it holds (a second group of that name would only confuse a
+# reader of the file). The file is created when missing and is replaced whole, readable by its
+# owner only. The lines come on standard input so that no password shows on a command line.
+zoki_add_logins() {
+  local file="$1"
+  mkdir -p "$(dirname "$file")" || return 1
+  /usr/bin/python3 -c '
+import os, re, sys, tempfile
+path = os.path.realpath(sys.argv[1])
+lines = [l for l in sys.stdin.read().splitlines() if l.strip()]
+try:
+    with open(path, encoding="utf-8", errors="surrogateescape", newline="") as f:
+        text = f.read()
+except FileNotFoundError:
+    text = ""
+eol = "\r\n" if "\r\n" in text else "\n"
+rows = text.splitlines(keepends=True)
+if rows and not rows[-1].endswith(("\n", "\r")):
+    rows[-1] += eol
+header = re.compile(r"\s*\[([^]]*)\]\s*$")
+start = next((i for i, r in enumerate(rows)
+              if header.match(r) and header.match(r).group(1).strip().lower() == "passwords"), None)
+if start is None:
+    if any(r.strip() for r in rows):
+        rows.append(eol)
+    rows += ["[Passwords]" + eol] + [l + eol for l in lines]
+else:
+    end = next((i for i in range(start + 1, len(rows)) if header.match(rows[i])), len(rows))
+    while end > start + 1 and not rows[end - 1].strip():
+        end -= 1
+    rows[end:end] = [l + eol for l in lines]
+fd, tmp = tempfile.mkstemp(dir=os.path.dirname(path), prefix=".logins-")
+try:
+    with os.fdopen(fd, "w", encoding="utf-8", errors="surrogateescape", newline="") as f:
+        f.write("".join(rows))
+        f.flush()
+        os.fsync(f.fileno())
+    os.chmod(tmp, 0o600)
+    os.replace(tmp, path)
+except BaseException:
+    os.unlink(tmp)
+    raise
+' "$file"
+}
+
 # The station's data folder, as the program finds it.
 zoki_data_dir() {
   printf '%s\n' "${ZOKI_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/ZOKI}"
@@ -109,6 +204,13 @@ zoki_start_station_mariadb() {
   if [ ! -s "$dir/port" ]; then zoki_free_port >"$dir/port"; fi
   local port; port=$(cat "$dir/port")
   if ! mariadb-admin --no-defaults --socket="$sock" -u"$admin" ping >/dev/null 2>&1; then
+    if zoki_port_taken "$port"; then
+      echo "run: the station's database server cannot listen on 127.0.0.1:$port: the port is" \
+        "taken by $(zoki_port_holder "$port"). Stop that program, or give the database another" \
+        "free port: write it into $dir/port and as Database\\LocalHost\\Port into" \
+        "$(zoki_logins_file)." >&2
+      return 1
+    fi
     mariadbd --no-defaults "${user_opt[@]}" --datadir="$dir/data" --socket="$sock" \
       --port="$port" --bind-address=127.0.0.1 --skip-log-bin --pid-file="$dir/mariadbd.pid" \
       >>"$dir/mariadbd.log" 2>&1 &
@@ -116,16 +218,15 @@ zoki_start_station_mariadb() {
     local i
     for i in $(seq 1 120); do
       mariadb-admin --no-defaults --socket="$sock" -u"$admin" ping >/dev/null 2>&1 && break
-      if ! kill -0 "$ZOKI_STATION_MARIADB_PID" 2>/dev/null; then
-        echo "The station's database server did not start; see $dir/mariadbd.log" >&2
-        tail -n 20 "$dir/mariadbd.log" >&2
-        ZOKI_STATION_MARIADB_PID=""
-        return 1
-      fi
+      kill -0 "$ZOKI_STATION_MARIADB_PID" 2>/dev/null || break
       sleep 0.25
     done
-    mariadb-admin --no-defaults --socket="$sock" -u"$admin" ping >/dev/null 2>&1 || {
-      echo "The station's database server does not answer; see $dir/mariadbd.log" >&2; return 1; }
+    if ! mariadb-admin --no-defaults --socket="$sock" -u"$admin" ping >/dev/null 2>&1; then
+      zoki_service_failed "the station's database server" "$ZOKI_STATION_MARIADB_PID" \
+        "$dir/mariadbd.log"
+      ZOKI_STATION_MARIADB_PID=""
+      return 1
+    fi
   fi
   if [ ! -f "$dir/loaded" ]; then
     zoki_load_station_db "$sock" "$admin" zokiac7_zoki &&
@@ -154,20 +255,13 @@ GRANT ALL PRIVILEGES ON \`zokiac7_zoki\`.* TO 'zoki'@'127.0.0.1', 'zoki'@'localh
 GRANT ALL PRIVILEGES ON \`Test\`.* TO 'zoki'@'127.0.0.1', 'zoki'@'localhost';
 FLUSH PRIVILEGES;
 SQL
-  mkdir -p "$(dirname "$file")" || return 1
-  (
-    umask 077
-    {
-      [ -s "$file" ] && printf '\n'
-      printf '[Passwords]\n'
-      printf 'Database\\LocalHost\\UserID=zoki\n'
-      printf 'Database\\LocalHost\\Database=zokiac7_zoki\n'
-      printf 'Database\\LocalHost\\Host=127.0.0.1\n'
-      printf 'Database\\LocalHost\\Port=%s\n' "$port"
-      printf 'Database\\LocalHost\\Password=%s\n' "$password"
-    } >>"$file"
-  ) || return 1
-  chmod 600 "$file"
+  {
+    printf 'Database\\LocalHost\\UserID=zoki\n'
+    printf 'Database\\LocalHost\\Database=zokiac7_zoki\n'
+    printf 'Database\\LocalHost\\Host=127.0.0.1\n'
+    printf 'Database\\LocalHost\\Port=%s\n' "$port"
+    printf 'Database\\LocalHost\\Password=%s\n' "$password"
+  } | zoki_add_logins "$file" || return 1
   echo "run: wrote a LocalHost database login for the station's private database into $file" >&2
 }
 
@@ -236,32 +330,89 @@ zoki_start_station_ftp() {
   esac
   if ! { [ -f "$logins" ] && grep -Eiq 'FTP[\\/]+UserName' "$logins"; }; then
     local password; password=$(/usr/bin/python3 -c 'import secrets; print(secrets.token_hex(16))')
-    mkdir -p "$(dirname "$logins")" || return 1
-    (
-      umask 077
-      {
-        [ -s "$logins" ] && printf '\n'
-        printf '[Passwords]\n'
-        printf 'FTP\\UserName=station\n'
-        printf 'FTP\\Password=%s\n' "$password"
-      } >>"$logins"
-    ) || return 1
-    chmod 600 "$logins"
+    {
+      printf 'FTP\\UserName=station\n'
+      printf 'FTP\\Password=%s\n' "$password"
+    } | zoki_add_logins "$logins" || return 1
     echo "run: wrote an FTP login for the local FTP server into $logins" >&2
   fi
   local remote="${STATUS_REMOTE#/}"
   mkdir -p "$dir/root/${remote%/}" || return 1
+  if zoki_port_taken "$STATUS_PORT"; then
+    echo "run: the status report's FTP server cannot listen on 127.0.0.1:$STATUS_PORT: the port" \
+      "is taken by $(zoki_port_holder "$STATUS_PORT"). Stop that program, or set another free" \
+      "port as \"FTPPort\" in the group \"Status\" of $settings." >&2
+    return 1
+  fi
   /usr/bin/python3 "$root/tools/zoki-ftp-server.py" --host 127.0.0.1 --port "$STATUS_PORT" \
     --dir "$dir/root" --logins "$logins" >"$dir/server.log" 2>&1 &
   ZOKI_STATION_FTP_PID=$!
-  local i
-  for i in $(seq 1 40); do
-    grep -q 'listening on' "$dir/server.log" 2>/dev/null && return 0
-    kill -0 "$ZOKI_STATION_FTP_PID" 2>/dev/null || break
-    sleep 0.25
-  done
-  echo "The local FTP server did not start; see $dir/server.log" >&2
-  cat "$dir/server.log" >&2
-  ZOKI_STATION_FTP_PID=""
-  return 1
+  if ! zoki_wait_for_line "$dir/server.log" 'listening on' "$ZOKI_STATION_FTP_PID"; then
+    zoki_service_failed "the status report's FTP server" "$ZOKI_STATION_FTP_PID" "$dir/server.log"
+    ZOKI_STATION_FTP_PID=""
+    return 1
+  fi
+}
+
+# zoki_start_analyser_sim BUILD_DIR STATUS_DIR: the spectrum-analyser simulator of the local run,
+# on 127.0.0.1:$ZOKI_ANALYSER_PORT when that is set (a port taken there stops the run), otherwise
+# on 8099, or on a free port when 8099 is taken (it says so). It may write its snapshot into the
+# status folder and keeps the waterfall picture there, as the analyser's waterfall writer does.
+# Exports ZOKI_ANALYSER_URL, so the station calls the simulator wherever it listens. Sets
+# ZOKI_ANALYSER_SIM_PID; returns non-zero with the reason when the simulator does not come up.
+zoki_start_analyser_sim() {
+  local build="$1" status="$2"
+  local data; data=$(zoki_data_dir)
+  local log="$data/analyser-sim.log"
+  local port="${ZOKI_ANALYSER_PORT:-8099}" taken=""
+  ZOKI_ANALYSER_SIM_PID=""
+  mkdir -p "$data" || return 1
+  if ! [[ "$port" =~ ^[0-9]{1,5}$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+    echo "run: ZOKI_ANALYSER_PORT is '$port', not a port number (1 to 65535)." >&2
+    return 1
+  fi
+  if zoki_port_taken "$port"; then
+    taken=$(zoki_port_holder "$port")
+    if [ -n "${ZOKI_ANALYSER_PORT:-}" ]; then
+      echo "run: the analyser simulator cannot listen on 127.0.0.1:$port (ZOKI_ANALYSER_PORT):" \
+        "the port is taken by $taken. Choose a free port with ZOKI_ANALYSER_PORT=N, or run with" \
+        "ZOKI_ANALYSER_SIM=0 when a real analyser listens there." >&2
+      return 1
+    fi
+    port=0
+  fi
+  "$build/tools/zoki-analyser-sim" --port "$port" --snapshot-dir "$status" \
+    --waterfall "$status/waterfall.jpg" >"$log" 2>&1 &
+  ZOKI_ANALYSER_SIM_PID=$!
+  if ! zoki_wait_for_line "$log" 'listening on http://' "$ZOKI_ANALYSER_SIM_PID"; then
+    zoki_service_failed "the analyser simulator" "$ZOKI_ANALYSER_SIM_PID" "$log"
+    ZOKI_ANALYSER_SIM_PID=""
+    return 1
+  fi
+  local url; url=$(grep -Eo 'http://[^;[:space:]]+' "$log" | head -n 1)
+  export ZOKI_ANALYSER_URL="$url"
+  if [ -n "$taken" ]; then
+    echo "run: port 8099 is taken by $taken, so the analyser simulator listens on $url for" \
+      "this run and the station calls it there (ZOKI_ANALYSER_PORT=N chooses the port)." >&2
+  fi
+}
+
+# zoki_start_rotor_sim BUILD_DIR: the rotor network simulator of the local run on a
+# pseudo-terminal, reached through the data folder's rotor-line; exports ZOKI_ROTOR_DEVICE, so
+# the antenna window opens it. Sets ZOKI_ROTOR_SIM_PID; returns non-zero with the reason when the
+# simulator does not come up.
+zoki_start_rotor_sim() {
+  local build="$1"
+  local data; data=$(zoki_data_dir)
+  local line="$data/rotor-line" log="$data/rotor-sim.log"
+  ZOKI_ROTOR_SIM_PID=""
+  mkdir -p "$data" || return 1
+  "$build/tools/zoki-rotor-sim" --link "$line" --az-start 40 --el-start 20 >"$log" 2>&1 &
+  ZOKI_ROTOR_SIM_PID=$!
+  if ! zoki_wait_for_line "$log" '^device ' "$ZOKI_ROTOR_SIM_PID"; then
+    zoki_service_failed "the rotor simulator" "$ZOKI_ROTOR_SIM_PID" "$log"
+    ZOKI_ROTOR_SIM_PID=""
+    return 1
+  fi
+  export ZOKI_ROTOR_DEVICE="$line"
 }

@@ -33,6 +33,7 @@ TStatusSettings ReadStatusSettings() {
     }
     const QString remote = reg.ReadString("FTPFolder").trimmed();
     if (!remote.isEmpty()) s.FtpFolder = remote;
+    s.FtpCAFile = reg.ReadString("FTPCAFile").trimmed();
   }
   return s;
 }
@@ -88,6 +89,7 @@ TUploadResult UploadStatusFiles(const TStatusSettings& settings, const TFtpLogin
   const std::string user = login.UserName.toStdString();
   const std::string password = login.Password.toStdString();
   const std::string folder = folderURL(settings);
+  const std::string caFile = QFile::encodeName(settings.FtpCAFile).toStdString();
 
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
   // The login crosses the internet to the web host: it goes inside TLS whenever the server offers
@@ -95,6 +97,7 @@ TUploadResult UploadStatusFiles(const TStatusSettings& settings, const TFtpLogin
   curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
   curl_easy_setopt(c, CURLOPT_PROXY, "");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());

@@ -26,10 +26,13 @@ struct TStatusSettings {
   QString FtpHost = QString::fromLatin1(kDefaultFtpHost);
   int FtpPort = kDefaultFtpPort;
   QString FtpFolder = QString::fromLatin1(kDefaultFtpFolder);
+  // The certificates the server's is checked against; empty: the system's.
+  QString FtpCAFile;
 };
 
-// Reads "\SOFTWARE\ZOKI Net\Status" ("Folder", "FTPHost", "FTPPort", "FTPFolder"); a missing or
-// unreadable value keeps its default (the status folder: www/ in the data folder). Never written.
+// Reads "\SOFTWARE\ZOKI Net\Status" ("Folder", "FTPHost", "FTPPort", "FTPFolder", "FTPCAFile");
+// a missing or unreadable value keeps its default (the status folder: www/ in the data folder).
+// Never written.
 TStatusSettings ReadStatusSettings();
 
 struct TFtpLogin {

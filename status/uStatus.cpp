@@ -1,12 +1,10 @@
 #include "status/uStatus.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QImage>
 #include <QStatusBar>
 #include <atomic>
 #include <stdexcept>
-#include <thread>
 
 #include "control/uZOKI.h"
 #include "database/uDatabase.h"
@@ -18,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
+#include "platform/EventWait.h"
 #include "platform/Files.h"
 #include "status/StatusText.h"
 #include "ui_uStatus.h"
@@ -25,27 +24,6 @@
 TfrmStatus* frmStatus = nullptr;
 
 using namespace zoki;
-
-namespace {
-
-// Runs `work` on a worker thread while this thread keeps handling its events (timers, paints,
-// input) in a local event loop. When the loop is ended from outside (the application quits),
-// `abort` tells the work to stop, which it does within about a second.
-template <class Work>
-void waitWhileEventsFlow(std::atomic<bool>& abort, Work work) {
-  QEventLoop loop;
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    work();
-    done = true;
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  if (!done) loop.exec();
-  if (!done) abort = true;
-  worker.join();
-}
-
-}  // namespace
 
 TfrmStatus::TfrmStatus(QWidget* parent)
     : TForm(parent), ui(std::make_unique<Ui::TfrmStatus>()), tmrUpdate(new QTimer(this)) {
@@ -70,7 +48,7 @@ TfrmStatus::TfrmStatus(QWidget* parent)
 TfrmStatus::~TfrmStatus() = default;
 
 void TfrmStatus::FormCreate() {
-  // The upload keeps events flowing by itself (waitWhileEventsFlow); nothing else to set up.
+  // The upload keeps events flowing by itself (WaitWhileEventsFlow); nothing else to set up.
   tmrUpdate->start();
 }
 
@@ -119,6 +97,8 @@ void TfrmStatus::runCycle() {
   } release{FBusy};
   // The settings as they stand now serve the whole cycle.
   FSettings = ReadStatusSettings();
+  // An analyser that does not answer is waited for once a cycle, not once a value.
+  TfrmZOKI::TAnalyserRound round(*frmZOKI);
   LoadMemo();
   PrepareStatus();
   SendStatus();
@@ -243,23 +223,25 @@ void TfrmStatus::SendStatus() {
   std::atomic<bool> abort{false};
   TUploadResult result;
   QString failure;
-  waitWhileEventsFlow(abort, [&] {
-    try {
-      result = UploadStatusFiles(FSettings, login, files, abort);
-    } catch (const std::exception& e) {
-      failure = QString::fromUtf8(e.what());
-    }
-  });
+  WaitWhileEventsFlow(
+      [&] {
+        try {
+          result = UploadStatusFiles(FSettings, login, files, abort);
+        } catch (const std::exception& e) {
+          failure = QString::fromUtf8(e.what());
+        }
+      },
+      abort);
 
   if (!failure.isEmpty()) {
     ui->ledFail->setActive(true);
     showStatus("Upload failed at " + StatusDateTimeText(Clock().NowUTC().toLocalTime()) + ": " +
                failure);
-    // The next ticks try again; only the first failure of a streak opens a box.
-    if (++FUploadFailures == 1) Dialogs().ShowException(failure);
+    // The next minutes try again whether or not the operator has closed the box.
+    FUploadFailures.Failed(failure);
     return;
   }
-  FUploadFailures = 0;
+  FUploadFailures.Succeeded();
   if (!result.Complete) {
     ui->ledFail->setActive(true);
     showStatus("Upload stopped at " + result.FailedFile + ": " + result.Reason);

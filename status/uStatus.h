@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "status/StatusUpload.h"
 
@@ -64,7 +65,7 @@ class TfrmStatus : public zoki::TForm {
   zoki::TStatusSettings FSettings;
   bool FBusy = false;
   // Connect, login and folder failures in a row: only the first of a streak opens a box.
-  int FUploadFailures = 0;
+  zoki::TFailureStreak FUploadFailures;
 };
 
 extern TfrmStatus* frmStatus;

@@ -4,13 +4,15 @@
 #include <QColor>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
+
+#include "platform/Files.h"
 
 namespace zoki::sim {
 
@@ -99,7 +101,9 @@ std::uint32_t mix(std::uint32_t x) {
   return x;
 }
 
-QByteArray wavFile(int toneHz, std::uint32_t seed) {
+// An 8-bit mono WAV file with a tone in noise. With a station document it carries the document
+// in a "ZML " chunk after the sound, as the station's file manager tags a WAV file.
+QByteArray wavFile(int toneHz, std::uint32_t seed, const std::optional<std::string>& zml = {}) {
   const int samples = kSampleRate / 4;
   QByteArray data(samples, '\0');
   for (int k = 0; k < samples; ++k) {
@@ -121,6 +125,11 @@ QByteArray wavFile(int toneHz, std::uint32_t seed) {
   QByteArray body = "WAVE" + QByteArray("fmt ") + le32(fmt.size()) + fmt + "data" +
                     le32(data.size()) + data;
   if (data.size() % 2) body += '\0';
+  if (zml) {
+    body += "ZML " + le32(static_cast<std::uint32_t>(zml->size()));
+    body.append(zml->data(), static_cast<qsizetype>(zml->size()));
+    if (zml->size() % 2) body += '\0';
+  }
   return "RIFF" + le32(body.size()) + body;
 }
 
@@ -137,23 +146,24 @@ QImage waterfall(int width, int height, int markColumn, std::uint32_t seed) {
   return img;
 }
 
+// Every file is replaced atomically, and a write that fails (a full disk) fails the save instead
+// of leaving a cut-off file under the frame's name.
 bool saveImage(const QImage& img, const QString& path) {
-  QSaveFile f(path);
-  // Unbuffered: a write that fails is seen here, not lost in a flush at commit.
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-  if (!img.save(&f, "JPG", 80)) {
-    f.cancelWriting();
+  try {
+    WriteImageAtomic(path, img, "JPG");
+    return true;
+  } catch (const std::runtime_error&) {
     return false;
   }
-  return f.commit();
 }
 
 bool saveBytes(const QByteArray& bytes, const QString& path) {
-  QSaveFile f(path);
-  // Unbuffered: a write that fails is seen here, not lost in a flush at commit.
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-  f.write(bytes);
-  return f.commit();
+  try {
+    WriteFileAtomic(path, bytes);
+    return true;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -216,7 +226,7 @@ std::vector<TRule> ParseScript(const std::string& script) {
 
 TAnalyserSim::TAnalyserSim(const TSimOptions& o)
     : folder_(o.folder), waterfallFile_(o.waterfallFile), rules_(o.rules), frameMs_(o.frameMs),
-      hitEvery_(o.hitEvery) {
+      hitEvery_(o.hitEvery), binWidth_(kBinWidth) {
   if (folder_.empty()) throw std::invalid_argument("the simulator needs a folder for its files");
   QDir().mkpath(QString::fromStdString(folder_));
   folder_ = QFileInfo(QString::fromStdString(folder_)).canonicalFilePath().toStdString();
@@ -300,6 +310,7 @@ void TAnalyserSim::clearDetection() {
 
 void TAnalyserSim::finishFrame() {
   frameActive_ = false;
+  retireFrame();
   ++framesFinished_;
   const std::uint32_t seed = mix(static_cast<std::uint32_t>(framesFinished_) * 2654435761U);
   clearDetection();
@@ -307,7 +318,7 @@ void TAnalyserSim::finishFrame() {
   if (hitEvery_ > 0 && framesFinished_ % hitEvery_ == 0) {
     hit_ = true;
     bin_ = 200 + static_cast<std::int32_t>(seed % static_cast<std::uint32_t>(kFFTSize / 2 - 400));
-    audioFreq_ = static_cast<std::int32_t>(std::lround(bin_ * kBinWidth));
+    audioFreq_ = static_cast<std::int32_t>(std::lround(bin_ * binWidth_));
     frequencyET_ = referenceFrequency_ + audioFreq_;
     amplitude_ = static_cast<double>(ambient_) * (1.5 + (seed % 100) / 100.0);
   } else {
@@ -322,14 +333,43 @@ void TAnalyserSim::writeFrameFiles() {
                        QString::number(framesFinished_).rightJustified(5, '0');
   const auto seed = static_cast<std::uint32_t>(framesFinished_);
   const int column = hit_ ? static_cast<int>(static_cast<double>(bin_) / (kFFTSize / 2) * 128) : -1;
-  wavFile_ = saveBytes(wavFile(audioFreq_, seed), base + ".wav") ? (base + ".wav").toStdString()
-                                                                  : std::string();
-  jpgFile_ = saveImage(waterfall(128, kLinesPerFrame, column, seed), base + ".jpg")
-                 ? (base + ".jpg").toStdString()
-                 : std::string();
+  frame_.toneHz = audioFreq_;
+  frame_.seed = seed;
+  frame_.keep = hit_;
+  frame_.wav = saveBytes(wavFile(audioFreq_, seed), base + ".wav") ? (base + ".wav").toStdString()
+                                                                    : std::string();
+  frame_.jpg = saveImage(waterfall(128, kLinesPerFrame, column, seed), base + ".jpg")
+                   ? (base + ".jpg").toStdString()
+                   : std::string();
   if (waterRun_ && !waterfallFile_.empty()) {
     saveImage(waterfall(320, 200, column, seed), QString::fromStdString(waterfallFile_));
   }
+}
+
+bool TAnalyserSim::tagFrameWav(const std::string& zml) {
+  if (frame_.wav.empty()) return true;  // no file of a frame to carry it
+  frame_.keep = true;
+  return saveBytes(wavFile(frame_.toneHz, frame_.seed, zml), QString::fromStdString(frame_.wav));
+}
+
+void TAnalyserSim::retireFrame() {
+  if (!frame_.keep) {
+    for (const std::string& f : {frame_.wav, frame_.jpg})
+      if (!f.empty()) discard_.push_back(f);
+  }
+  frame_ = {};
+}
+
+bool TAnalyserSim::deleteFrameFiles() {
+  retireFrame();
+  // A file that cannot be removed stays listed, so the next call tries it again.
+  std::vector<std::string> left;
+  for (const std::string& f : discard_) {
+    QFile file(QString::fromStdString(f));
+    if (!file.remove() && file.exists()) left.push_back(f);
+  }
+  discard_.swap(left);
+  return discard_.empty();
 }
 
 bool TAnalyserSim::snapshotAllowed(const std::string& path) const {
@@ -360,15 +400,7 @@ TValue TAnalyserSim::operate(const std::string& op, const TMessage& request, boo
   *hasResult = true;
   auto arg = [&](std::size_t k) -> const TValue& { return request.params.at(k).value; };
   advance();
-  if (op == "setDelFiles") {
-    QDir dir(QString::fromStdString(folder_));
-    bool ok = true;
-    for (const QString& f : dir.entryList({"ZOKI_*.wav", "ZOKI_*.jpg"}, QDir::Files))
-      ok = dir.remove(f) && ok;
-    wavFile_.clear();
-    jpgFile_.clear();
-    return TValue::Bool(ok);
-  }
+  if (op == "setDelFiles") return TValue::Bool(deleteFrameFiles());
   if (op == "getRun") return TValue::Bool(running_ && !terminated_);
   if (op == "getScan") return TValue::Bool(frameActive_);
   if (op == "getWaterRun") return TValue::Bool(waterRun_);
@@ -379,12 +411,12 @@ TValue TAnalyserSim::operate(const std::string& op, const TMessage& request, boo
   if (op == "getVerticalRange") return TValue::Dbl(kVerticalRange);
   if (op == "getAmplitude") return TValue::Dbl(amplitude_);
   if (op == "getAmbiant") return TValue::Int64(ambient_);
-  if (op == "getBinWidth") return TValue::Dbl(kBinWidth);
+  if (op == "getBinWidth") return TValue::Dbl(binWidth_);
   if (op == "getThreshold") return TValue::Int(kThreshold);
   if (op == "getIntegeration" || op == "getIntegration") return TValue::Int(kIntegration);
   if (op == "getLinesPerFrame") return TValue::Int(kLinesPerFrame);
-  if (op == "getWAVFileName") return TValue::Str(wavFile_);
-  if (op == "getJPGFileName") return TValue::Str(jpgFile_);
+  if (op == "getWAVFileName") return TValue::Str(frame_.wav);
+  if (op == "getJPGFileName") return TValue::Str(frame_.jpg);
   if (op == "getFFTSize") return TValue::Int(kFFTSize);
   if (op == "getSegmentSize") return TValue::Int(kSegmentSize);
   if (op == "getSnapShot") return TValue::Str(snapShot_);
@@ -395,7 +427,9 @@ TValue TAnalyserSim::operate(const std::string& op, const TMessage& request, boo
   if (op == "setWavZML") {
     zml_ = arg(0).s;
     ++zmlCount_;
-    return TValue::Bool(true);
+    // The document goes into the WAV of the frame the station just read the names of; a WAV
+    // that cannot be written is a refusal, which the station repeats.
+    return TValue::Bool(tagFrameWav(zml_));
   }
   *hasResult = false;
   if (op == "setRun") {
@@ -447,6 +481,11 @@ void TAnalyserSim::SetHitEvery(int n) {
 void TAnalyserSim::SetFrameMs(int ms) {
   std::lock_guard lock(mutex_);
   frameMs_ = ms;
+}
+
+void TAnalyserSim::SetBinWidth(double hz) {
+  std::lock_guard lock(mutex_);
+  binWidth_ = hz;
 }
 
 bool TAnalyserSim::Running() const {

@@ -93,6 +93,8 @@ class TAnalyserSim {
   void SetRunning(bool running);
   void SetHitEvery(int n);
   void SetFrameMs(int ms);
+  // The bin width the analyser reports, in hertz (its own: the sample rate over the FFT size).
+  void SetBinWidth(double hz);
   bool Running() const;
   bool WaterRunning() const;
   bool Detecting();
@@ -112,6 +114,9 @@ class TAnalyserSim {
   void advance();  // finishes the frame once its time has passed (mutex held)
   void finishFrame();
   void writeFrameFiles();
+  bool tagFrameWav(const std::string& zml);
+  void retireFrame();  // the last frame's files join the discarded unless it is kept
+  bool deleteFrameFiles();
   void writeSnapShot(const std::string& path);
   bool snapshotAllowed(const std::string& path) const;
   void clearDetection();
@@ -125,6 +130,7 @@ class TAnalyserSim {
 
   int frameMs_;
   int hitEvery_;
+  double binWidth_;
   bool running_ = true;
   bool waterRun_ = false;
   bool frameActive_ = false;
@@ -141,8 +147,19 @@ class TAnalyserSim {
   std::int64_t frequencyET_ = 0;
   double amplitude_ = 0;
   std::int64_t ambient_ = 0;
-  std::string wavFile_;
-  std::string jpgFile_;
+  // The files of the last finished frame (the names getWAVFileName and getJPGFileName give), and
+  // what its WAV was made of, so it can be written again with a station document in it.
+  struct TFrameFiles {
+    std::string wav, jpg;
+    int toneHz = 0;
+    std::uint32_t seed = 0;
+    // An analyser that records hits keeps a frame's files once the frame held a hit or the
+    // station handed over a document for it: hit data records name them.
+    bool keep = false;
+  };
+  TFrameFiles frame_;
+  // Files of earlier frames that were not kept: setDelFiles removes them.
+  std::vector<std::string> discard_;
   std::string zml_;
   int zmlCount_ = 0;
   std::string snapShot_;

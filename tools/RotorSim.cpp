@@ -306,6 +306,13 @@ void TRotorSim::HangUp() {
   fd_ = slave_ = -1;
 }
 
+void TRotorSim::SetModuleSilent(std::uint8_t addr, bool on) {
+  if (addr >= 32) return;  // no module answers there anyway
+  const std::uint32_t bit = 1u << addr;
+  if (on) silentModules_ |= bit;
+  else silentModules_ &= ~bit;
+}
+
 void TRotorSim::SetManualTime(bool on) {
   std::lock_guard<std::mutex> l(mu_);
   manual_ = on;
@@ -363,7 +370,14 @@ void TRotorSim::Serve() {
 
 void TRotorSim::Catch(std::span<const std::uint8_t> bytes) {
   for (const TFrame& req : reader_.Feed(bytes)) {
-    if (silent_) continue;
+    if (req.address == silenceAddr_ && silenceAfter_-- <= 0) {
+      SetModuleSilent(req.address, true);
+      silenceAddr_ = -1;
+    }
+    if (silent_ || (req.address < 32 && (silentModules_ & (1u << req.address)))) {
+      ++unanswered_;
+      continue;
+    }
     TFrame reply;
     bool answered = false;
     double lineSeconds = 0;
@@ -387,6 +401,11 @@ void TRotorSim::Catch(std::span<const std::uint8_t> bytes) {
       --corrupt_;
       out.back() ^= 0x5A;  // a damaged checksum
     }
+    if (hold_ > 0) {
+      --hold_;
+      while (!released_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (hold_ == 0) released_ = false;
+    }
     for (std::size_t sent = 0; sent < out.size() && !stop_;) {
       const ssize_t w = ::write(fd_, out.data() + sent, out.size() - sent);
       if (w > 0) {
@@ -398,6 +417,7 @@ void TRotorSim::Catch(std::span<const std::uint8_t> bytes) {
         ::poll(&p, 1, 20);
       }
     }
+    ++sent_;
   }
 }
 

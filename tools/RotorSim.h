@@ -138,8 +138,22 @@ class TRotorSim {
   // Faults of the following replies.
   void DropReplies(int n) { drop_ = n; }
   void CorruptReplies(int n) { corrupt_ = n; }
+  // The next n replies are held back until ReleaseReplies (the modules keep silent meanwhile):
+  // they come late, after the library has given up on them.
+  void HoldReplies(int n) { hold_ = n; }
+  void ReleaseReplies() { released_ = true; }
   // Every module keeps silent (and does nothing) while on.
   void SetSilent(bool on) { silent_ = on; }
+  // The module at `addr` keeps silent (and does nothing) while on; the others answer.
+  void SetModuleSilent(std::uint8_t addr, bool on);
+  // The module at `addr` answers `n` more requests, then falls silent.
+  void SilenceModuleAfter(std::uint8_t addr, int n) {
+    silenceAfter_ = n;
+    silenceAddr_ = addr;
+  }
+  // Requests a silent module or network left unanswered, and replies written to the line.
+  int unanswered() const { return unanswered_; }
+  int repliesSent() const { return sent_; }
 
   // Runs f on the network under the lock.
   template <class F>
@@ -166,8 +180,12 @@ class TRotorSim {
   std::atomic<bool> pacing_{true};
   double scale_ = 1;
   std::int64_t lastNs_ = 0;
-  std::atomic<int> drop_{0}, corrupt_{0};
+  std::atomic<int> drop_{0}, corrupt_{0}, hold_{0};
+  std::atomic<bool> released_{false};
   std::atomic<bool> silent_{false};
+  std::atomic<std::uint32_t> silentModules_{0};  // bit n: address n keeps silent
+  std::atomic<int> silenceAddr_{-1}, silenceAfter_{0};
+  std::atomic<int> unanswered_{0}, sent_{0};
 };
 
 }  // namespace zoki::rotorsim

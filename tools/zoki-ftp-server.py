@@ -11,8 +11,11 @@ the tests start it; a real station uploads to its web host instead.
   --logins FILE    the station's logins file
   --throttle N     bytes a second for each data transfer (default 0: no limit)
   --login-delay S  seconds before a failed login is answered (default 3)
+  --tls-cert FILE  offer TLS (AUTH TLS, PROT P) with this certificate and its key (one PEM file)
   --journal FILE   appends one line per event: "connect", "login", "login failed", "stored PATH",
-                   "incomplete PATH" (never the login itself)
+                   "incomplete PATH", and for the login and each stored file whether it came over
+                   TLS: "credentials over TLS" or "credentials in the clear", "data over TLS PATH"
+                   (never the login itself)
 
 Prints "zoki-ftp-server: listening on ADDR:PORT" once it serves; runs until SIGTERM or SIGINT.
 """
@@ -67,6 +70,7 @@ def main():
     p.add_argument("--throttle", type=int, default=0)
     p.add_argument("--login-delay", type=float, default=3.0)
     p.add_argument("--journal")
+    p.add_argument("--tls-cert")
     a = p.parse_args()
 
     user, password = read_login(a.logins)
@@ -81,11 +85,25 @@ def main():
 
     root_dir = os.path.abspath(a.dir)
 
+    base = FTPHandler
+    if a.tls_cert:
+        from pyftpdlib.handlers import TLS_FTPHandler
+        base = TLS_FTPHandler
+        base.certfile = a.tls_cert
+
+    def secured(channel):
+        return type(channel.socket).__name__ == "Connection"  # OpenSSL's, once TLS is up
+
     # Every journal line is written before the server answers the command it belongs to, so a
     # client that has its answer finds the line already there.
-    class Handler(FTPHandler):
+    class Handler(base):
         def on_connect(self):
             note("connect")
+
+        def process_command(self, cmd, *args, **kwargs):
+            if cmd in ("USER", "PASS"):
+                note("credentials over TLS" if secured(self) else "credentials in the clear")
+            super().process_command(cmd, *args, **kwargs)
 
         def handle_auth_success(self, home, password, msg_login):
             note("login")
@@ -98,12 +116,24 @@ def main():
     class Journalled:
         def close(self):
             if not self._closed and self.file_obj is not None and self.receive:
-                kind = "stored " if self.transfer_finished else "incomplete "
-                note(kind + os.path.relpath(self.file_obj.name, root_dir))
+                path = os.path.relpath(self.file_obj.name, root_dir)
+                if self.transfer_finished and secured(self):
+                    note("data over TLS " + path)
+                note(("stored " if self.transfer_finished else "incomplete ") + path)
             super().close()
 
-    class DTP(Journalled, DTPHandler):
-        pass
+    dtp_base = DTPHandler
+    if a.tls_cert:
+        from pyftpdlib.handlers import TLS_DTPHandler
+        dtp_base = TLS_DTPHandler
+
+    class DTP(Journalled, dtp_base):
+        def readable(self):
+            # A client may start the data channel's TLS handshake before it sends STOR (curl
+            # does): pyftpdlib would take those bytes for a client that went away.
+            if getattr(self, "_ssl_accepting", False):
+                return True
+            return super().readable()
 
     class ThrottledDTP(Journalled, ThrottledDTPHandler):
         read_limit = a.throttle

@@ -1,6 +1,7 @@
 // zoki-rotor-sim: the three-module rotor network (I/O 1, elevation 2, azimuth 3) on a
 // pseudo-terminal, for the local station. Prints the device to open and serves until SIGINT or
-// SIGTERM. SIGUSR1 drops the next reply, SIGUSR2 damages the next one.
+// SIGTERM. SIGUSR1 drops the next reply (or --drop N of them), SIGUSR2 damages the next one, and
+// SIGHUP silences the module of --silence-module, or lets it answer again.
 #include <signal.h>
 #include <unistd.h>
 
@@ -30,6 +31,10 @@ void usage() {
   --speed X            motors run X times faster than real time (default 1)
   --no-pacing          answer at once instead of taking the frames' time on the line
   --close-after S      close the line after S seconds
+  --drop N             SIGUSR1 drops the next N replies (default 1)
+  --silence-module A   SIGHUP silences the module at address A while the others keep answering;
+                       the next SIGHUP lets it answer again
+  --silence-after S    the module of --silence-module falls silent S seconds after the start
   --verbose            print the shafts' positions once a second
 Prints "device PATH" once it serves.
 )";
@@ -48,7 +53,9 @@ int main(int argc, char** argv) {
   zoki::rotorsim::TNetworkOptions o;
   o.keepLog = false;
   std::string device, link;
-  double speed = 1, closeAfter = -1;
+  double speed = 1, closeAfter = -1, silenceAfter = -1;
+  int drop = 1, silenceModule = -1;
+  bool silenced = false;
   bool pacing = true, verbose = false;
   try {
     for (int k = 1; k < argc; ++k) {
@@ -67,6 +74,9 @@ int main(int argc, char** argv) {
       else if (a == "--speed") speed = number(a, next());
       else if (a == "--no-pacing") pacing = false;
       else if (a == "--close-after") closeAfter = number(a, next());
+      else if (a == "--drop") drop = int(number(a, next()));
+      else if (a == "--silence-module") silenceModule = int(number(a, next()));
+      else if (a == "--silence-after") silenceAfter = number(a, next());
       else if (a == "--verbose") verbose = true;
       else if (a == "--help" || a == "-h") {
         usage();
@@ -83,7 +93,7 @@ int main(int argc, char** argv) {
 
   sigset_t set;
   sigemptyset(&set);
-  for (int s : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2}) sigaddset(&set, s);
+  for (int s : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2, SIGHUP}) sigaddset(&set, s);
   // Blocked before the serving thread starts, so only the wait below sees them.
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
@@ -109,9 +119,22 @@ int main(int argc, char** argv) {
     timespec second{1, 0};
     const int sig = sigtimedwait(&set, nullptr, &second);
     if (sig == SIGINT || sig == SIGTERM) break;
-    if (sig == SIGUSR1) sim.DropReplies(1);
-    if (sig == SIGUSR2) sim.CorruptReplies(1);
+    if (sig == SIGUSR1) {
+      sim.DropReplies(drop);
+      std::cout << "dropping " << drop << (drop == 1 ? " reply" : " replies") << std::endl;
+    }
+    if (sig == SIGUSR2) {
+      sim.CorruptReplies(1);
+      std::cout << "damaging 1 reply" << std::endl;
+    }
     if (sig < 0) elapsed += 1;
+    const bool silenceNow = sig == SIGHUP || (silenceAfter >= 0 && !silenced && elapsed >= silenceAfter);
+    if (silenceModule > 0 && silenceNow) {
+      silenced = !silenced;
+      if (sig != SIGHUP) silenceAfter = -1;  // once
+      sim.SetModuleSilent(std::uint8_t(silenceModule), silenced);
+      std::cout << "module " << silenceModule << (silenced ? " silent" : " answers") << std::endl;
+    }
     if (closeAfter >= 0 && elapsed >= closeAfter) {
       std::cout << "line closed" << std::endl;
       sim.HangUp();

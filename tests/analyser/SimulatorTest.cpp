@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QtEndian>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,7 +17,10 @@
 #include <thread>
 
 #include "analyser/NewLibrary_Intf.h"
+#include "tests/analyser/RiffReader.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/SimHost.h"
+#include "tests/support/SimProcess.h"
 
 using namespace zoki;
 using namespace zoki::test;
@@ -223,7 +225,7 @@ TEST_F(SimulatorTest, AFrameRunsForItsTimeAndEveryNthHolds_aHit) {
 }
 
 TEST_F(SimulatorTest, FrameFilesAreRealWavAndJpegFilesThatDelFilesRemoves) {
-  host.start();
+  host.start(0, [](sim::TSimOptions& o) { o.hitEvery = 0; });
   connect(host.url());
   auto p = proxy();
   EXPECT_EQ(p->getWAVFileName(), "");
@@ -245,6 +247,84 @@ TEST_F(SimulatorTest, FrameFilesAreRealWavAndJpegFilesThatDelFilesRemoves) {
   EXPECT_FALSE(QFile::exists(wav));
   EXPECT_FALSE(QFile::exists(jpg));
   EXPECT_EQ(p->getWAVFileName(), "");
+}
+
+// An analyser that records hits: DelFiles removes the files of frames nobody asked for, and
+// keeps those of a hit and of every frame the station handed a document for, which then carries
+// the document in its WAV as the file manager tags one.
+TEST_F(SimulatorTest, DelFilesKeepsTheFilesOfHitsAndOfFramesThatGotADocument) {
+  host.start(0, [](sim::TSimOptions& o) { o.hitEvery = 3; });
+  connect(host.url());
+  auto p = proxy();
+  // A file of an earlier run is not this run's to delete.
+  QDir().mkpath(host.folder());
+  const QString earlier = host.folder() + "/ZOKI_20200101_000000_00003.wav";
+  {
+    QFile f(earlier);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("RIFF");
+  }
+  struct Frame {
+    const char* name;
+    std::vector<std::string> documents;  // handed over, in order, after the frame ended
+    bool kept;
+  };
+  const std::vector<Frame> frames = {
+      {"a plain frame", {}, false},
+      {"a frame handed a document of odd length", {"<ZOKI_Station/>"}, true},
+      {"a hit without a document", {}, true},
+      {"a frame handed two documents", {"<first/>", "<second-one/>"}, true},
+      {"the last frame, plain", {}, false},
+  };
+  std::vector<std::pair<QString, QString>> files;
+  for (const Frame& frame : frames) {
+    SCOPED_TRACE(frame.name);
+    p->setScan(true);
+    ASSERT_TRUE(host.sim().FinishFrame());
+    files.emplace_back(p->getWAVFileName(), p->getJPGFileName());
+    const TRiffRead sound = ReadRiff(files.back().first);
+    ASSERT_EQ(sound.error, "");
+    for (const std::string& doc : frame.documents) EXPECT_TRUE(p->setWavZML(QByteArray::fromStdString(doc)));
+    const TRiffRead tagged = ReadRiff(files.back().first);
+    ASSERT_EQ(tagged.error, "");
+    EXPECT_EQ(tagged.form, "WAVE");
+    EXPECT_EQ(tagged.chunk("data"), sound.chunk("data"));  // the sound is left as it was
+    if (frame.documents.empty()) {
+      EXPECT_EQ(tagged.ids(), (std::vector<std::string>{"fmt ", "data"}));
+    } else {
+      EXPECT_EQ(tagged.ids(), (std::vector<std::string>{"fmt ", "data", "ZML "}));
+      EXPECT_EQ(tagged.chunk("ZML ").toStdString(), frame.documents.back());
+    }
+  }
+  EXPECT_TRUE(p->setDelFiles());
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    SCOPED_TRACE(frames[k].name);
+    EXPECT_EQ(QFile::exists(files[k].first), frames[k].kept);
+    EXPECT_EQ(QFile::exists(files[k].second), frames[k].kept);
+  }
+  EXPECT_TRUE(QFile::exists(earlier));
+  // The frame's files are gone: a document handed over now has no WAV to go into.
+  EXPECT_EQ(p->getWAVFileName(), "");
+  EXPECT_TRUE(p->setWavZML("<late/>"));
+  EXPECT_EQ(ReadRiff(files[3].first).chunk("ZML "), "<second-one/>");
+}
+
+TEST_F(SimulatorTest, AWavThatCannotBeTaggedIsARefusalAndKeepsItsFile) {
+  host.start(0, [](sim::TSimOptions& o) { o.hitEvery = 1; });
+  connect(host.url());
+  auto p = proxy();
+  p->setScan(true);
+  ASSERT_TRUE(host.sim().FinishFrame());
+  const QString wav = p->getWAVFileName();
+  const QByteArray before = readFile(wav);
+  const std::string document(8000, 'x');
+  {
+    FileSizeLimit limit(before.size() + 1000);  // the disk fills up while the tag is written
+    EXPECT_FALSE(p->setWavZML(QByteArray::fromStdString(document)));
+  }
+  EXPECT_EQ(readFile(wav), before);
+  EXPECT_TRUE(p->setWavZML(QByteArray::fromStdString(document)));  // the station's next attempt
+  EXPECT_EQ(ReadRiff(wav).chunk("ZML ").toStdString(), document);
 }
 
 TEST_F(SimulatorTest, TheWaterfallPictureIsKeptOnlyWhileTheWaterfallRuns) {
@@ -345,28 +425,16 @@ TEST(SimulatorScript, ParsesRulesAndRejectsNonsense) {
 }
 
 TEST_F(SimulatorTest, TheProgramServesOnTheGivenPortUntilTerminated) {
-  QTemporaryDir dir;
-  QProcess proc;
-  proc.setProgram(ZOKI_ANALYSER_SIM);
-  proc.setArguments({"--port", "0", "--dir", dir.path() + "/files", "--frame-ms", "0",
-                     "--hit-every", "1", "--script", "getBin=exception:1"});
-  proc.start();
-  ASSERT_TRUE(proc.waitForStarted());
-  QByteArray out;
-  while (!out.contains('\n') && proc.waitForReadyRead(10000)) out += proc.readAllStandardOutput();
-  const auto match = QRegularExpression("listening on (http://127\\.0\\.0\\.1:\\d+/bin)").match(QString(out));
-  ASSERT_TRUE(match.hasMatch()) << out.toStdString();
-  connect(match.captured(1).toStdString());
+  SimProcess proc;
+  proc.start({"--frame-ms", "0", "--hit-every", "1", "--script", "getBin=exception:1"});
+  connect(proc.url());
   auto p = proxy();
   p->setScan(true);
   EXPECT_TRUE(p->getHit());
   EXPECT_THROW(p->getBin(), EServerException);
   EXPECT_GT(p->getBin(), 0);
   EXPECT_TRUE(QFile::exists(p->getJPGFileName()));
-  proc.terminate();
-  ASSERT_TRUE(proc.waitForFinished(10000));
-  EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(proc.exitCode(), 0);
+  EXPECT_TRUE(proc.stop());
   EXPECT_THROW(p->getRun(), ETransportError);
 }
 

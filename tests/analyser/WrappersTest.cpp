@@ -204,8 +204,9 @@ TEST_F(WrappersTest, WrappersReturnTheAnalysersAnswers) {
   EXPECT_EQ(host.sim().LastZML(), "Caf\xE9");
   frmZOKI->setSnapShot(host.snapshotDir() + "/specana.jpg");
   EXPECT_TRUE(QFile::exists(host.snapshotDir() + "/specana.jpg"));
+  // The frame held a hit: the analyser keeps its files, and the names are no longer the frame's.
   EXPECT_TRUE(frmZOKI->setDelFiles());
-  EXPECT_TRUE(QDir(host.folder()).entryList({"*.wav"}, QDir::Files).isEmpty());
+  EXPECT_EQ(frmZOKI->getWAVFileName(), "");
 }
 
 TEST_F(WrappersTest, HostileAnswersEndInTheFailureTextAndFallbackState) {
@@ -370,9 +371,14 @@ TEST_F(WrappersTest, TestButtonsCallTheirWrappers) {
   control<QPushButton>("btnReset")->click();
   EXPECT_EQ(host.sim().Resets(), 1);
 
-  ASSERT_FALSE(QDir(host.folder()).entryList({"*.jpg"}, QDir::Files).isEmpty());
+  // A frame without a hit: its files are the analyser's to delete.
+  host.sim().SetHitEvery(0);
+  frmZOKI->setScan(true);
+  ASSERT_TRUE(host.sim().FinishFrame());
+  const QString jpg = frmZOKI->getJPGFileName();
+  ASSERT_TRUE(QFile::exists(jpg));
   control<QPushButton>("btnDelFiles")->click();
-  EXPECT_TRUE(QDir(host.folder()).entryList({"*.jpg", "*.wav"}, QDir::Files).isEmpty());
+  EXPECT_FALSE(QFile::exists(jpg));
 }
 
 TEST_F(WrappersTest, DelFilesButtonWithTheAnalyserDownFallsBackToOff) {

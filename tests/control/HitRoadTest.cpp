@@ -25,15 +25,6 @@ class HitRoad : public StationRig {
     startStation();
   }
   sim::TAnalyserSim& sim() { return analyser.sim(); }
-  // Runs a scan in `mode` until the analyser's next frame ends with a hit and the hit is entered.
-  void hitIn(TOperatingMode mode) {
-    frmZOKI->ui->rgOpMode->click(mode);
-    startScan();
-    sim().SetHitEvery(1);
-    ASSERT_TRUE(sim().FinishFrame());
-    tick();
-    ASSERT_EQ(frmZOKI->getState(), EnterHit);
-  }
   // Ends the running frame (if any) and ticks once.
   void frame() {
     sim().FinishFrame();

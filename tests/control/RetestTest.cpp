@@ -2,6 +2,7 @@
 // the real MariaDB (the hit in the station's own schema), the receiver on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <memory>
 
 #include "control/uZOKI.h"
@@ -151,10 +152,30 @@ TEST_F(Retest, AnUnknownHitIsAFailureThatTouchesNothing) {
 
   retest(station().value("SELECT MAX(hit_id) + 1000 FROM hits").toInt());
   EXPECT_EQ(dialogs.messages, QStringList{"HitSelect failure."});
-  EXPECT_FALSE(closeButtonsEnabled());
+  // Each verdict button went off when the retest began: neither may close the hit found before.
+  EXPECT_FALSE(frmZOKI->ui->btnMakeFalse->isEnabled());
+  EXPECT_FALSE(frmZOKI->ui->btnKeepOpen->isEnabled());
   EXPECT_EQ(tuned(), before);
   EXPECT_EQ(frmSkyMap->StarRa(), ra);
   EXPECT_TRUE(hitColumn(known, "false_by").isNull());
+}
+
+TEST_F(Retest, ChoosingAnyReasonEnablesTheStateLamp) {
+  startStation();
+  retestMode();
+  QComboBox* reasons = frmZOKI->ui->comboFalsified;
+  ASSERT_GT(reasons->count(), 3);
+  for (int index : {0, 3}) {
+    frmZOKI->ui->btnState->setEnabled(false);
+    reasons->setCurrentIndex(index);
+    emit reasons->activated(index);
+    EXPECT_TRUE(frmZOKI->ui->btnState->isEnabled()) << "reason " << index;
+  }
+  // Nothing chosen (a reason only typed): the lamp stays as it is.
+  frmZOKI->ui->btnState->setEnabled(false);
+  reasons->setCurrentIndex(-1);
+  frmZOKI->comboFalsifiedClick();
+  EXPECT_FALSE(frmZOKI->ui->btnState->isEnabled());
 }
 
 TEST_F(Retest, TheTestDatabaseChoiceClosesTheStationsHit) {

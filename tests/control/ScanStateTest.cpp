@@ -8,6 +8,7 @@
 #include "equipment/uMount.h"
 #include "equipment/uSDRConsole.h"
 #include "equipment/uSkyMap.h"
+#include "tests/support/NestedLoopDialogs.h"
 #include "tests/support/StationRig.h"
 #include "ui_uZOKI.h"
 
@@ -270,28 +271,36 @@ TEST_F(ScanState, AnAnalyserKilledMidScanFallsBackWithoutARunaway) {
   EXPECT_TRUE(dialogs.exceptions.isEmpty());
 }
 
-TEST_F(ScanState, ADisconnectedDatabaseEndsTheScanWithOneBoxNotABoxEverySecond) {
+TEST_F(ScanState, ADisconnectedDatabaseEndsTheScanWithOneBoxAndTheRowIsClosedOnTheNextConnect) {
   chooseMode(AutoScan);
   startScan();
   const int id = frmZOKI->OpenScanId;
   frmZOKI->btnDBDisconnectClick();
-  // Boxes are modal: the refresh timer keeps ticking inside them.
-  int nested = 0;
-  dialogs.whileOpen = [&] {
-    if (++nested <= 3) tick();
-  };
   ASSERT_TRUE(sim().FinishFrame());
   tick();  // frame end
+  const QDateTime left = clock.now;
   tick();  // ExitScan: the row cannot be closed
-  EXPECT_EQ(dialogs.exceptions.size(), 1) << dialogs.exceptions.join('|').toStdString();
+  EXPECT_EQ(dialogs.failures.size(), 1) << dialogs.failures.join('|').toStdString();
+  EXPECT_TRUE(dialogs.exceptions.isEmpty());
   EXPECT_EQ(alert(), "Last Scan NOT posted");
   ticks(3);
-  EXPECT_EQ(dialogs.exceptions.size(), 1);
+  EXPECT_EQ(dialogs.failures.size(), 1);
   EXPECT_EQ(frmZOKI->getState(), ProcessOff);
   EXPECT_EQ(frmZOKI->OpenScanId, 0);
   // Nothing else was written meanwhile: the row the program opened is the only one.
   EXPECT_EQ(scans(), 1);
   EXPECT_EQ(scalar("SELECT scan_id FROM scans").toInt(), id);
+  EXPECT_EQ(openScans(), 1);
+
+  // The operator connects again: the row is closed by its id, as it was when the scan was left.
+  clock.now = clock.now.addSecs(600);
+  frmZOKI->btndBConnectClick();
+  ASSERT_TRUE(frmDB->OnLine());
+  EXPECT_EQ(openScans(), 0);
+  EXPECT_EQ(scalar("SELECT CAST(end_date_time AS CHAR) FROM scans WHERE scan_id = ?", {id}).toString(),
+            left.toString("yyyy-MM-dd HH:mm:ss"));
+  EXPECT_EQ(scalar("SELECT hits FROM scans WHERE scan_id = ?", {id}).toInt(), 0);
+  EXPECT_TRUE(frmDB->ScansLeftOpen().isEmpty());
 }
 
 TEST_F(ScanState, EnteringSetupWithTheChirpOnTakesTheDopplerOfTheReportedFrequency) {
@@ -376,7 +385,7 @@ TEST_F(ScanState, RightClickInAScanClosesItsRowOnce) {
 TEST_F(ScanState, AStateOutsideTheTwelveIsAProgrammingError) {
   frmZOKI->setState(static_cast<TState>(42));
   tick();
-  EXPECT_EQ(dialogs.messages, QStringList{"case error in tmrRefresh"});
+  EXPECT_EQ(dialogs.failures, QStringList{"case error in tmrRefresh"});
 }
 
 TEST_F(ScanState, ExitOffAsksBeforeClosing) {
@@ -387,6 +396,38 @@ TEST_F(ScanState, ExitOffAsksBeforeClosing) {
   EXPECT_EQ(dialogs.lastPosition, QPoint(400, 100));
   EXPECT_EQ(frmZOKI->getState(), ProcessOff);
   EXPECT_TRUE(frmZOKI->isVisible());
+}
+
+TEST_F(ScanState, NoTickRunsInsideABoxATickOpened) {
+  // A real box runs a nested loop, and the refresh timer keeps firing inside it.
+  NestedLoopDialogs boxes;
+  for (int i = 0; i < 8; ++i) boxes.answers.push_back(mrCancel);
+  SetDialogs(&boxes);
+  frmZOKI->tmrRefresh->setInterval(10);
+  frmZOKI->tmrRefresh->start();
+  frmZOKI->setState(ExitOff);
+  tick();
+  frmZOKI->tmrRefresh->stop();
+  SetDialogs(&dialogs);
+  EXPECT_EQ(boxes.deepest, 1);
+  EXPECT_EQ(boxes.messages, QStringList{"Close Control Panel?"});
+  EXPECT_EQ(frmZOKI->getState(), ProcessOff);
+}
+
+TEST_F(ScanState, ExitOffClosesTheWindowOnceItsTickIsOver) {
+  int closed = 0;
+  QObject context;
+  QObject::connect(frmZOKI, &TfrmZOKI::formClosed, &context, [&] { ++closed; });
+  frmZOKI->setState(ExitOff);
+  dialogs.answers.push_back(mrOk);
+  tick();
+  // Closed from inside the tick, the window goes when the tick has ended, not under it.
+  EXPECT_TRUE(frmZOKI->isVisible());
+  EXPECT_EQ(closed, 0);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(frmZOKI->isVisible());
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(settingsText().contains("DBItemIndex=1")) << settingsText().toStdString();
 }
 
 TEST_F(ScanState, ClosingWithARowThatCannotBeClosedSaysSo) {

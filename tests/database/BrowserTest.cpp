@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <functional>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -365,6 +367,380 @@ TEST_F(BrowserTest, AGridOverManyRowsFetchesAsItScrolls) {
   // Clicking a row makes it the current scan.
   grid->setCurrentIndex(grid->model()->index(kScans - 2, 1));
   EXPECT_EQ(frmDB->getScan().start_freq, kScans - 1);
+}
+
+// ---- Edits are written where the row was read from
+
+struct OtherDatabaseCase {
+  TDBGrid* Ui::TfrmDB::*grid;
+  QPushButton* Ui::TfrmDB::*execute;
+  QPlainTextEdit* Ui::TfrmDB::*memo;
+  const char* table;
+  const char* key;
+  const char* column;
+  QVariant edited;
+};
+
+TEST_F(BrowserTest, AnEditUnderATextOfAnotherDatabaseWritesThatDatabasesRow) {
+  choose("Cet", "Tau Ceti");
+  const std::int32_t target = frmDB->getTarget().target_id;
+  const std::int32_t scan = frmDB->setScan(newScan(1420000000, "ours"));
+  THit h = newHit(scan, 1420000100);
+  h.notes = "ours";
+  const std::int32_t hit = frmDB->setHit(h);
+  TZOKIData d;
+  d.hit_id = hit;
+  d.wav_file_name = "ours.wav";
+  const std::int32_t data = frmDB->setZOKIData(d);
+  const int bird = admin().value("SELECT MIN(bird_id) FROM birds").toInt();
+  admin().exec("UPDATE birds SET freq = 111 WHERE bird_id = ?", {bird});
+  // Another database with a row of the same key in each table (as the "Test" choice has).
+  zoki::test::ScratchDatabase other(false);
+  other.admin().exec("INSERT INTO scans (scan_id, target_id, notes) VALUES (?, ?, 'theirs')",
+                     {scan, target});
+  other.admin().exec("INSERT INTO hits (hit_id, scan_id, notes) VALUES (?, ?, 'theirs')", {hit, scan});
+  other.admin().exec(
+      "INSERT INTO zoki_data (zoki_data_id, hit_id, wav_file_name) VALUES (?, ?, 'theirs.wav')",
+      {data, hit});
+  other.admin().exec("INSERT INTO birds (bird_id, freq) VALUES (?, 222)", {bird});
+
+  const std::int32_t ids[] = {scan, hit, data, bird};
+  const OtherDatabaseCase cases[] = {
+      {&Ui::TfrmDB::gridScans, &Ui::TfrmDB::btnExecuteScansQuerySQL, &Ui::TfrmDB::moScansSQL,
+       "scans", "scan_id", "notes", "edited scan"},
+      {&Ui::TfrmDB::gridHits, &Ui::TfrmDB::btnExecuteHitsQuerySQL, &Ui::TfrmDB::moHitsSQL, "hits",
+       "hit_id", "notes", "edited hit"},
+      {&Ui::TfrmDB::gridZOKIData, &Ui::TfrmDB::btnExecuteDataQuerySQL, &Ui::TfrmDB::moZOKIDataSQL,
+       "zoki_data", "zoki_data_id", "wav_file_name", "edited.wav"},
+      {&Ui::TfrmDB::gridBirds, &Ui::TfrmDB::btnExecuteBirdsQuerySQL, &Ui::TfrmDB::moBirdsSQL,
+       "birds", "bird_id", "freq", qlonglong(1420123456)},
+  };
+  for (int i = 0; i < 4; ++i) {
+    const OtherDatabaseCase& c = cases[i];
+    SCOPED_TRACE(c.table);
+    const QString select = QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(c.column, c.table, c.key);
+    const QVariant ours = admin().value(select, {ids[i]});
+    (form().*c.memo)->setPlainText(QString("SELECT * FROM `%1`.%2").arg(other.name(), c.table));
+    (form().*c.execute)->click();
+    settle();
+    ASSERT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+    QAbstractItemModel* m = (form().*c.grid)->model();
+    TDBQuery* q = (form().*c.grid)->gridModel()->query();
+    ASSERT_EQ(m->rowCount(), 1);
+    ASSERT_EQ(m->index(0, q->FieldIndex(c.key)).data().toInt(), ids[i]);
+    const QModelIndex cell = m->index(0, q->FieldIndex(c.column));
+    ASSERT_TRUE(m->flags(cell) & Qt::ItemIsEditable);
+    ASSERT_TRUE(m->setData(cell, c.edited));
+    EXPECT_EQ(other.admin().value(select, {ids[i]}), c.edited) << "the row shown is written";
+    EXPECT_EQ(admin().value(select, {ids[i]}), ours) << "the station's row of that key stays";
+    EXPECT_EQ(cell.data().toString(), c.edited.toString()) << "the grid shows the row it wrote";
+    EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+  }
+}
+
+TEST_F(BrowserTest, RowsThatCannotBeToldByTheirKeyAreNotWritten) {
+  TDBQuery* q = frmDB->quBirds;
+  const int bird = admin().value("SELECT MIN(bird_id) FROM birds").toInt();
+  const auto freqOf = [&] { return admin().value("SELECT freq FROM birds WHERE bird_id = ?", {bird}); };
+  const QVariant before = freqOf();
+
+  // A join that holds the key: the table's own columns are written, another table's are not.
+  choose("Cet", "Tau Ceti");
+  const std::int32_t scan = frmDB->setScan(newScan(1420000000, "the scan's notes"));
+  admin().exec("UPDATE birds SET scan_id = ? WHERE bird_id = ?", {scan, bird});
+  form().moBirdsSQL->setPlainText(
+      "SELECT birds.*, scans.notes AS scan_notes FROM birds JOIN scans ON scans.scan_id = "
+      "birds.scan_id");
+  form().btnExecuteBirdsQuerySQL->click();
+  ASSERT_EQ(q->RecordCount(), 1);
+  EXPECT_TRUE(q->IsEditable(q->FieldIndex("freq")));
+  EXPECT_FALSE(q->IsEditable(q->FieldIndex("scan_notes")));
+  EXPECT_THROW(q->SetValue(0, q->FieldIndex("scan_notes"), "x"), zoki::EDatabaseError);
+  EXPECT_EQ(admin().value("SELECT notes FROM scans WHERE scan_id = ?", {scan}), "the scan's notes");
+
+  // The same table twice: only the columns of the key's row.
+  form().moBirdsSQL->setPlainText(
+      "SELECT a.bird_id, a.freq, b.freq AS next_freq FROM birds a JOIN birds b ON b.bird_id > "
+      "a.bird_id ORDER BY a.bird_id, b.bird_id");
+  form().btnExecuteBirdsQuerySQL->click();
+  EXPECT_TRUE(q->IsEditable(q->FieldIndex("freq")));
+  EXPECT_FALSE(q->IsEditable(q->FieldIndex("next_freq")));
+
+  // Rows of a union, of a derived table or computed: no table row to write, and the refusal
+  // says why.
+  const struct {
+    const char* text;
+    bool rowsOfTheTable;  // the key is the table's: the program's own edits of the row go in
+  } shapes[] = {
+      {"SELECT * FROM birds UNION ALL SELECT * FROM birds", false},
+      {"SELECT * FROM (SELECT * FROM birds) AS b", false},
+      {"SELECT bird_id, 5 AS freq FROM birds", true},
+  };
+  for (const auto& [text, rowsOfTheTable] : shapes) {
+    SCOPED_TRACE(text);
+    form().moBirdsSQL->setPlainText(text);
+    form().btnExecuteBirdsQuerySQL->click();
+    settle();
+    ASSERT_FALSE(q->IsEmpty());
+    const int freq = q->FieldIndex("freq");
+    EXPECT_FALSE(form().gridBirds->model()->flags(form().gridBirds->model()->index(0, freq)) &
+                 Qt::ItemIsEditable);
+    EXPECT_FALSE(form().gridBirds->model()->setData(form().gridBirds->model()->index(0, freq),
+                                                    qlonglong(5)));
+    if (rowsOfTheTable) continue;
+    try {
+      q->Edit({{"freq", qlonglong(5)}});
+      ADD_FAILURE() << "an edit of rows that cannot be told was written";
+    } catch (const zoki::EDatabaseError& e) {
+      EXPECT_TRUE(QString(e.what()).contains("cannot be told")) << e.what();
+    }
+  }
+  EXPECT_EQ(freqOf(), before);
+  EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+}
+
+// ---- The cells' editors
+
+TEST_F(BrowserTest, ACellEditorKeepsEveryDigitAndALeftCellWritesNothing) {
+  choose("Cet", "Tau Ceti");
+  const std::int32_t scan = frmDB->setScan(newScan(1420000000));
+  THit h = newHit(scan, 1420000100);  // right ascension 1.734467f, declination -15.9375
+  h.notes = "kept";
+  const std::int32_t hit = frmDB->setHit(h);
+  admin().exec("UPDATE hits SET amplitude = -70.123456789012 WHERE hit_id = ?", {hit});
+  frmDB->ExecuteHitsSQL();
+  settle();
+  TDBGrid* grid = form().gridHits;
+  QAbstractItemModel* m = grid->model();
+  const auto updates = [] {
+    return frmDB->conDB
+        .SelectValue("SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                     "WHERE VARIABLE_NAME = 'COM_UPDATE'")
+        .toInt();
+  };
+  const auto column = [&](const char* name) {
+    return admin().value(QString("SELECT %1 FROM hits WHERE hit_id = ?").arg(name), {hit});
+  };
+  // Opens the cell's editor as a double click would, lets `change` act on it, then presses Enter.
+  const auto editCell = [&](const char* name, const std::function<void(QLineEdit*)>& change) {
+    const QModelIndex cell = m->index(0, frmDB->quHits->FieldIndex(name));
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    QWidget* editor = nullptr;
+    for (QWidget* w : grid->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (w->isVisible()) editor = w;
+    }
+    if (!editor) {
+      ADD_FAILURE() << "no editor for " << name;
+      return QString();
+    }
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    const QString shown = line ? line->text() : QString("<not a line edit>");
+    change(line);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    settle();
+    return shown;
+  };
+
+  const QLocale before;
+  for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                QLocale(QLocale::German, QLocale::Germany)}) {
+    SCOPED_TRACE(locale.name().toStdString());
+    QLocale::setDefault(locale);
+    const int writes = updates();
+    const QVariant ra = column("right_ascension"), dec = column("declination"),
+                   amplitude = column("amplitude"), notes = column("notes"), bin = column("et_bin");
+    EXPECT_EQ(editCell("right_ascension", [](QLineEdit*) {}),
+              QString("1.7344670295715332").replace('.', locale.decimalPoint()));
+    EXPECT_EQ(editCell("declination", [](QLineEdit*) {}),
+              QString("-15.9375").replace('.', locale.decimalPoint()));
+    editCell("amplitude", [](QLineEdit*) {});
+    editCell("notes", [](QLineEdit*) {});
+    editCell("et_bin", [](QLineEdit*) {});
+    EXPECT_EQ(updates(), writes) << "cells left as they were write nothing";
+    EXPECT_EQ(column("right_ascension"), ra);
+    EXPECT_EQ(column("declination"), dec);
+    EXPECT_EQ(column("amplitude"), amplitude);
+    EXPECT_EQ(column("notes"), notes);
+    EXPECT_EQ(column("et_bin"), bin);
+  }
+  // An edited value keeps its digits.
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const auto type = [](const char* text) {
+    return [text](QLineEdit* e) {
+      if (e) e->setText(text);
+    };
+  };
+  editCell("declination", type("-15,93751234567891"));
+  EXPECT_EQ(column("declination").toDouble(), -15.93751234567891);
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  editCell("right_ascension", type("23.999999999999996"));
+  EXPECT_EQ(column("right_ascension").toDouble(), 23.999999999999996);
+  QLocale::setDefault(before);
+  EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+}
+
+// ---- Memo texts of any size
+
+TEST_F(BrowserTest, EveryMemoTextIsFetchedAPageAtATime) {
+  choose("Cet", "Tau Ceti");
+  const std::int32_t hit = frmDB->setHit(newHit(frmDB->setScan(newScan(1420000000)), 1));
+  constexpr int kRecords = (TDBQuery::kMaxCachedPages + 2) * TDBQuery::kPageRows + 7;
+  admin().exec(QString("INSERT INTO zoki_data (hit_id, wav_file_name, zml) "
+                       "SELECT ?, CONCAT('r', LPAD(seq, 5, '0')), '' FROM seq_1_to_%1")
+                   .arg(kRecords),
+               {hit});
+  // Another hit's records stay out, the master's condition still applies.
+  admin().exec("INSERT INTO zoki_data (hit_id, wav_file_name) VALUES (?, 'other')", {hit + 1});
+  const auto name = [](int n) { return QString("r%1").arg(n, 5, 10, QChar('0')); };
+  const struct {
+    const char* text;
+    int rows;
+    std::function<QString(int)> row;  // the wav file name of a row, when the order is known
+  } cases[] = {
+      {"SELECT * FROM zoki_data LIMIT 1000000", kRecords, [&](int r) { return name(r + 1); }},
+      {"SELECT * FROM zoki_data ORDER BY wav_file_name DESC LIMIT 5, 1000", 1000,
+       [&](int r) { return name(kRecords - 5 - r); }},
+      {"SELECT * FROM zoki_data ORDER BY wav_file_name LIMIT 1000 OFFSET 10", 1000,
+       [&](int r) { return name(r + 11); }},
+      {"SELECT * FROM zoki_data UNION ALL SELECT * FROM zoki_data", 2 * kRecords, {}},
+      {"SELECT * FROM zoki_data LIMIT 0", 0, {}},
+  };
+  TDBQuery* q = frmDB->quZOKIData;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    form().moZOKIDataSQL->setPlainText(c.text);
+    form().btnExecuteDataQuerySQL->click();
+    ASSERT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+    EXPECT_LE(q->RowsHeld(), TDBQuery::kPageRows + 1) << "what the grid shows, not the result";
+    const int wav = q->FieldIndex("wav_file_name"), hitColumn = q->FieldIndex("hit_id");
+    ASSERT_GE(wav, 0);
+    int rows = 0;
+    for (; q->Value(rows, wav).isValid(); ++rows) {
+      ASSERT_EQ(q->Value(rows, hitColumn).toInt(), hit) << rows;
+      if (c.row) ASSERT_EQ(q->Value(rows, wav).toString(), c.row(rows)) << rows;
+    }
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(q->RecordCount(), c.rows);
+    EXPECT_LE(q->RowsHeld(), TDBQuery::kMaxCachedPages * TDBQuery::kPageRows + 1);
+    settle();
+    EXPECT_LE(form().gridZOKIData->model()->rowCount(), std::max(c.rows, 1));
+  }
+}
+
+TEST_F(BrowserTest, AFailingMemoTextIsQuotedAsTheOperatorWroteIt) {
+  const struct {
+    QPushButton* Ui::TfrmDB::*execute;
+    QPlainTextEdit* Ui::TfrmDB::*memo;
+    const char* text;
+    const char* quoted;  // what the server quotes of the operator's text
+  } cases[] = {
+      {&Ui::TfrmDB::btnExecuteBirdsQuerySQL, &Ui::TfrmDB::moBirdsSQL,
+       "SELECT * FROM birds WHERE LIMIT 10", "'LIMIT 10'"},
+      {&Ui::TfrmDB::btnExecuteDataQuerySQL, &Ui::TfrmDB::moZOKIDataSQL,
+       "SELECT * FROM zoki_data WHERE LIMIT 10", "'LIMIT 10'"},
+      {&Ui::TfrmDB::btnExecuteHitsQuerySQL, &Ui::TfrmDB::moHitsSQL,
+       "SELECT * FROM hits UNION SELECT no_such_column FROM hits", "'no_such_column'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    dialogs.exceptions.clear();
+    (form().*c.memo)->setPlainText(c.text);
+    (form().*c.execute)->click();
+    ASSERT_EQ(dialogs.exceptions.size(), 1);
+    const QString shown = dialogs.exceptions[0];
+    EXPECT_TRUE(shown.contains(c.quoted)) << shown.toStdString();
+    for (const char* ours : {"zoki_page", "LIMIT 0", "Hit_ID", "Scan_ID"}) {
+      EXPECT_FALSE(shown.contains(ours)) << shown.toStdString();
+    }
+  }
+}
+
+TEST_F(BrowserTest, OffLineTheExecuteButtonsShowTheDataLayersError) {
+  frmDB->conDB.Disconnect();
+  QPushButton* Ui::TfrmDB::*const buttons[] = {
+      &Ui::TfrmDB::btnExecuteConstellationsSQL, &Ui::TfrmDB::btnExecuteTargetQuerySQL,
+      &Ui::TfrmDB::btnExecuteScansQuerySQL,     &Ui::TfrmDB::btnExecuteHitsQuerySQL,
+      &Ui::TfrmDB::btnExecuteDataQuerySQL,      &Ui::TfrmDB::btnExecuteBirdsQuerySQL,
+  };
+  for (QPushButton* Ui::TfrmDB::*b : buttons) {
+    SCOPED_TRACE((form().*b)->objectName().toStdString());
+    dialogs.exceptions.clear();
+    (form().*b)->click();
+    ASSERT_EQ(dialogs.exceptions.size(), 1);
+    EXPECT_TRUE(dialogs.exceptions[0].contains("the connection is closed"))
+        << dialogs.exceptions[0].toStdString();
+  }
+  // A title click runs its table too.
+  dialogs.exceptions.clear();
+  titleClick(form().gridScans, "start_freq");
+  EXPECT_EQ(dialogs.exceptions.size(), 1);
+}
+
+struct TitleCase {
+  TDBGrid* Ui::TfrmDB::*grid;
+  QPlainTextEdit* Ui::TfrmDB::*memo;
+  const char* field;
+  const char* sorted;
+};
+
+TEST_F(BrowserTest, EveryTableGridButTheConstellationsSortsByATitleClick) {
+  choose("Cet", "Tau Ceti");
+  frmDB->setHit(newHit(frmDB->setScan(newScan(1420000000)), 1));
+  const TitleCase cases[] = {
+      {&Ui::TfrmDB::gridTargets, &Ui::TfrmDB::moTargetsSQL, "name",
+       "SELECT * FROM targets ORDER BY name ASC"},
+      {&Ui::TfrmDB::gridScans, &Ui::TfrmDB::moScansSQL, "notes",
+       "SELECT * FROM scans ORDER BY notes ASC"},
+      {&Ui::TfrmDB::gridHits, &Ui::TfrmDB::moHitsSQL, "freq", "SELECT * FROM hits ORDER BY freq ASC"},
+      {&Ui::TfrmDB::gridZOKIData, &Ui::TfrmDB::moZOKIDataSQL, "amplitude",
+       "SELECT * FROM zoki_data ORDER BY amplitude ASC"},
+      {&Ui::TfrmDB::gridBirds, &Ui::TfrmDB::moBirdsSQL, "freq", "SELECT * FROM birds ORDER BY freq ASC"},
+      {&Ui::TfrmDB::gridConstellations, &Ui::TfrmDB::moConstellationsSQL, "name",
+       "SELECT * FROM constellations"},
+  };
+  for (const TitleCase& c : cases) {
+    SCOPED_TRACE(c.sorted);
+    TDBGrid* grid = form().*c.grid;
+    ASSERT_GE(grid->gridModel()->query()->FieldIndex(c.field), 0);
+    titleClick(grid, c.field);
+    EXPECT_EQ((form().*c.memo)->toPlainText(), c.sorted);
+  }
+  EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+}
+
+TEST_F(BrowserTest, HitDataSelectionsFollowTheHitNotTheRecordNumber) {
+  choose("Cet", "Tau Ceti");
+  const std::int32_t scan = frmDB->setScan(newScan(1420000000));
+  const std::int32_t first = frmDB->setHit(newHit(scan, 1));
+  // Records of the first hit whose own numbers are far from any hit's number, and a record
+  // numbered like the second hit but of the first.
+  admin().exec("INSERT INTO zoki_data (zoki_data_id, hit_id, wav_file_name) VALUES (5000, ?, 'a')",
+               {first});
+  const std::int32_t second = frmDB->setHit(newHit(scan, 2));
+  admin().exec("INSERT INTO zoki_data (zoki_data_id, hit_id, wav_file_name) VALUES (?, ?, 'b')",
+               {second, first});
+  admin().exec("INSERT INTO zoki_data (zoki_data_id, hit_id, wav_file_name) VALUES (6000, ?, 'c')",
+               {second});
+  ASSERT_NE(second, first);
+
+  ASSERT_TRUE(frmDB->ZOKIDataSelect(second));
+  EXPECT_EQ(form().moZOKIDataSQL->toPlainText(),
+            QString("SELECT * from zoki_data where hit_id =%1 LIMIT 1").arg(second));
+  EXPECT_EQ(frmDB->getZOKIData().hit_id, second);
+  EXPECT_EQ(frmDB->getZOKIData().wav_file_name, "c");
+
+  // Reset: the grid holds the records of the current hit (the second), by their hit.
+  frmDB->Reset();
+  choose("Cet", "Tau Ceti");
+  frmDB->quScans->SetRecNo(frmDB->quScans->RecordCount());
+  frmDB->quHits->SetRecNo(2);
+  ASSERT_EQ(frmDB->getHit().hit_id, second);
+  EXPECT_EQ(column(form().gridZOKIData, "wav_file_name"), QStringList{"c"});
+  frmDB->quHits->SetRecNo(1);
+  settle();
+  EXPECT_EQ(column(form().gridZOKIData, "wav_file_name"), (QStringList{"b", "a"}));
 }
 
 struct DisplayCase {

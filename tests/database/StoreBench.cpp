@@ -13,6 +13,12 @@
 // - The browser: running the hits grid's text over 100,000 hits of one scan and painting the
 //   grid, and sorting it by a title click, against the mariadb client running the same select
 //   (every row sent). Goal: within 2 times the client, holding a few pages of rows.
+// - The largest memo texts: the hit-data grid's text over the 10,000 records of 20 KB of the hit a
+//   connect makes current, as the operator writes it with a LIMIT of its own
+//   ("SELECT * FROM zoki_data LIMIT 1000000") and as a UNION ALL of the table with itself. Each
+//   reports the time the window is held by the execute and the first paint, the heap the program
+//   still holds afterwards (heap_MB), how far the process's peak memory grew (peak_growth_MB) and
+//   the rows the query keeps. The goal: a few pages held, whatever the text.
 // Needs a test server: `. scripts/services.sh; zoki_start_mariadb /tmp/zoki-bench` exports its
 // login (ZOKI_TEST_MYSQL_*); then run build/tests/database/bench_database. Prints the ratios of
 // the medians at the end.
@@ -25,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <map>
@@ -70,6 +77,13 @@ QString SqlLiteral(const QString& s) {
 double HeapMB() {
   malloc_trim(0);
   return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+// The most the process has held so far.
+double PeakMB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) / 1024.0;
 }
 
 // One database per table size, filled once and kept for the run.
@@ -172,6 +186,37 @@ void BM_ConnectWithLargeHit(benchmark::State& state) {
   }
   state.counters["heap_MB"] = HeapMB() - before;
   state.counters["rows_held"] = RowsHeld();
+  frmDB->conDB.Disconnect();
+}
+
+// The memo texts of the hit-data grid, over the large hit.
+const char* const kMemoTexts[] = {
+    "SELECT * FROM zoki_data LIMIT 1000000",
+    "SELECT * FROM zoki_data UNION ALL SELECT * FROM zoki_data",
+};
+
+void BM_LargestMemoQuery(benchmark::State& state) {
+  if (!g_largeHit) {
+    state.SkipWithError("needs BM_ConnectWithLargeHit first");
+    return;
+  }
+  ConnectTo(*g_largeHit);
+  frmDB->show();
+  QApplication::processEvents();
+  const double heapBefore = HeapMB();
+  const double peakBefore = PeakMB();
+  frmDB->ui->moZOKIDataSQL->setPlainText(kMemoTexts[state.range(0)]);
+  for (auto _ : state) {
+    frmDB->ExecuteZOKIDataSQL();
+    QApplication::processEvents();
+    frmDB->ui->gridZOKIData->grab();
+  }
+  state.counters["heap_MB"] = HeapMB() - heapBefore;
+  state.counters["peak_growth_MB"] = PeakMB() - peakBefore;
+  state.counters["rows_held"] = frmDB->quZOKIData->RowsHeld();
+  state.SetLabel(kMemoTexts[state.range(0)]);
+  frmDB->ui->moZOKIDataSQL->setPlainText("SELECT *  FROM zoki_data ");
+  frmDB->hide();
   frmDB->conDB.Disconnect();
 }
 
@@ -422,6 +467,7 @@ BENCHMARK(BM_ScanInsertClose)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanInsertCloseInTurns)->Iterations(kScanRounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConnectWithLargeHit)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargestMemoQuery)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenHitsGrid)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortHitsGrid)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true)

@@ -544,13 +544,13 @@ TEST_F(StoreTest, GettersWithTheConnectionClosedKeepTheirCachedRecords) {
   EXPECT_EQ(panel(TfrmDB::CsbStatus), "getTarget");
 
   TZOKIData& cached = frmDB->getZOKIData();
-  ASSERT_EQ(dialogs.messages.size(), 1);
-  EXPECT_EQ(dialogs.messages[0],
+  ASSERT_EQ(dialogs.failures.size(), 1);
+  EXPECT_EQ(dialogs.failures[0],
             "getZOKIData EDatabaseError: quZOKIData: Cannot perform this operation on a closed "
             "dataset, ");
   cached.zml = "<ZOKI_Station/>";
   frmDB->getZOKIData();
-  EXPECT_EQ(dialogs.messages.last(),
+  EXPECT_EQ(dialogs.failures.last(),
             "getZOKIData EDatabaseError: quZOKIData: Cannot perform this operation on a closed "
             "dataset, <ZOKI_Station/>");
   EXPECT_EQ(panel(TfrmDB::CsbStatus), "getZOKI_Data");
@@ -567,7 +567,7 @@ TEST_F(StoreTest, GetHitReportsAColumnItCannotRead) {
   frmDB->quHits->setSQL("SELECT hit_id, scan_id FROM hits");
   frmDB->quHits->Open();
   const THit& h = frmDB->getHit();
-  EXPECT_EQ(dialogs.messages, QStringList{"getHit error"});
+  EXPECT_EQ(dialogs.failures, QStringList{"getHit error"});
   EXPECT_EQ(h.hit_id, hitId);
   EXPECT_EQ(h.scan_id, scanId);
   EXPECT_EQ(h.freq, 77);
@@ -584,9 +584,9 @@ TEST_F(StoreTest, AFailedHitDataInsertIsCancelledAndShown) {
 
   admin().exec("RENAME TABLE zoki_data TO zoki_data_away");
   EXPECT_EQ(frmDB->setZOKIData(d), 0);
-  ASSERT_EQ(dialogs.messages.size(), 1);
-  EXPECT_TRUE(dialogs.messages[0].startsWith("setZOKIData EMyError: ")) << dialogs.messages[0].toStdString();
-  EXPECT_TRUE(dialogs.messages[0].contains("zoki_data")) << dialogs.messages[0].toStdString();
+  ASSERT_EQ(dialogs.failures.size(), 1);
+  EXPECT_TRUE(dialogs.failures[0].startsWith("setZOKIData EMyError: ")) << dialogs.failures[0].toStdString();
+  EXPECT_TRUE(dialogs.failures[0].contains("zoki_data")) << dialogs.failures[0].toStdString();
   EXPECT_TRUE(frmDB->quZOKIData->IsEmpty());
 
   // Nothing was left pending: the next record goes in alone.
@@ -595,7 +595,7 @@ TEST_F(StoreTest, AFailedHitDataInsertIsCancelledAndShown) {
   EXPECT_GT(id, 0);
   EXPECT_EQ(frmDB->quZOKIData->RecordCount(), 1);
   EXPECT_EQ(admin().value("SELECT COUNT(*) FROM zoki_data").toInt(), 1);
-  EXPECT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.failures.size(), 1);
 }
 
 TEST_F(StoreTest, ConnectFailuresLeaveTheConnectionClosed) {
@@ -678,7 +678,7 @@ TEST_F(StoreTest, PingFailsEverySecondOnceTheServerDropsTheConnection) {
   EXPECT_TRUE(dialogs.exceptions.isEmpty());
   // A search on the lost connection is shown, not a crash.
   EXPECT_FALSE(frmDB->BirdAt(1420040000.0));
-  EXPECT_EQ(dialogs.messages, QStringList{"database error in BirdsAtFreq processing"});
+  EXPECT_EQ(dialogs.failures, QStringList{"database error in BirdsAtFreq processing"});
 }
 
 // ---- A server that stops answering

@@ -17,12 +17,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QEventLoop>
 #include <QTabWidget>
+#include <QTimer>
+#include <functional>
 
 #include "DocTestSupport.h"
 #include "document/Riff/uRiff.h"
 #include "document/uFileManager.h"
 #include "document/uJPGComments.h"
+#include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/DateTime.h"
@@ -43,6 +47,17 @@ QString Tool(const char* name) {
   const QString p = QStandardPaths::findExecutable(QLatin1String(name));
   EXPECT_FALSE(p.isEmpty()) << name << " is installed by scripts/setup";
   return p;
+}
+
+// A station-document text laid out otherwise than the document's own text (tabs, LF line ends),
+// as another program may have written it into a WAV chunk or a JPG comment.
+QString CarriedText(const QString& target) {
+  TXMLDocument doc;
+  LoadDefault(doc);
+  GetZOKI_Station(doc)->Get_TitleBlock()->Get_Target()->Set_TargetName(target);
+  QString text = doc.XML();
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QStringLiteral("  "), QStringLiteral("\t"));
+  return text;
 }
 
 // The target name a station-document text or file holds.
@@ -88,6 +103,62 @@ class FileManagerFiles : public StationTest {
   QString panel(int i) const { return fm->panelText(i); }
   QString formTarget() const { return fm->ui->edTargetName->text(); }
   bool busy(QGroupBox* g) const { return !TfrmFileManager::GroupReady(g); }
+  // Runs `act` inside a nested event loop that the next message pass starts, as a status upload
+  // started by a timer during a save keeps the messages flowing for its whole length.
+  void inANestedLoop(const std::function<void()>& act) {
+    QTimer::singleShot(0, fm.get(), [act] {
+      QEventLoop upload;
+      QTimer::singleShot(0, &upload, [&] {
+        act();
+        upload.quit();
+      });
+      upload.exec();
+    });
+  }
+  // What the operator could reach to open, load or save another file.
+  QStringList reachableFileOperations() const {
+    QStringList reachable;
+    for (QAction* a : {fm->ui->mnuOpenZML, fm->ui->mnuDefaultZML, fm->ui->mnuSaveZML,
+                       fm->ui->mnuSaveAsZML}) {
+      if (a->isEnabled()) reachable << a->objectName();
+    }
+    for (QMenu* m : {fm->ui->mnuWAVFile, fm->ui->mnuJPGFile}) {
+      if (m->menuAction()->isEnabled()) reachable << m->objectName();
+    }
+    for (QPushButton* b : fm->ui->gbFiles->findChildren<QPushButton*>()) {
+      if (b->isEnabled()) reachable << b->objectName();
+    }
+    return reachable;
+  }
+  // Every way the operator has to replace the document or the file being saved, tried at once.
+  void tryEveryOtherFile(const QString& wavFile, const QString& jpgFile, const QString& zmlFile) {
+    pick(wavFile);
+    fm->ui->mnuOpenWAV->trigger();
+    pick(jpgFile);
+    dialogs.answers.push_back(mrYes);
+    fm->ui->mnuOpenJPG->trigger();
+    pick(zmlFile);
+    fm->ui->mnuOpenZML->trigger();
+    dialogs.answers.push_back(mrYes);
+    fm->ui->mnuDefaultZML->trigger();
+    fm->ui->btnWaveFileOpen->click();
+    fm->ui->btnJPGFileOpen->click();
+  }
+  // Runs a save during whose message pass the operator tries every other file; returns what was
+  // reachable then.
+  QStringList saveWhileOtherFilesAreTried(void (TfrmFileManager::*save)(), const QString& wavFile,
+                                          const QString& jpgFile, const QString& zmlFile) {
+    QStringList reachable;
+    bool inside = false;
+    inANestedLoop([&] {
+      inside = true;
+      reachable = reachableFileOperations();
+      tryEveryOtherFile(wavFile, jpgFile, zmlFile);
+    });
+    run(save);
+    EXPECT_TRUE(inside) << "the save let the messages through";
+    return reachable;
+  }
 
   QTemporaryDir dir;
   std::unique_ptr<TfrmFileManager> fm;
@@ -425,7 +496,8 @@ TEST_F(FileManagerWav, TheQuestionAndItsThreeAnswers) {
   EXPECT_FALSE(fm->ui->btnSaveAsWAV->isEnabled());
   fm->ui->mnuSaveWAV->trigger();
   EXPECT_EQ(dialogs.messages.last(), "No WAVRiff...");
-  EXPECT_EQ(panel(5), "Nothing saved: no WAV file is open");
+  EXPECT_EQ(panel(5), "Start Saving WAV file");
+  EXPECT_EQ(panel(1), "Nothing saved: no WAV file is open");
   EXPECT_EQ(ReadFile(wav), before);
 }
 
@@ -492,6 +564,57 @@ TEST_F(FileManagerWav, SaveAsWritesTheWholeFileElsewhereAndAFailureLeavesTheTarg
   EXPECT_EQ(ReadFile(wav), before);
   EXPECT_FALSE(fm->ui->gbWavFile->isEnabled());
   EXPECT_TRUE(busy(fm->ui->gbWavFile));
+}
+
+TEST_F(FileManagerWav, TagAndSaveWritesTheFileOpenedLastNotTheLastSaveAs) {
+  openWav(wav);
+  fm->setTarget(QStringLiteral("first"));
+  pick(path("copy.wav"));
+  run(&TfrmFileManager::btnSaveAsWAVClick);
+  fm->setTarget(QStringLiteral("second"));
+  run(&TfrmFileManager::btnSaveWAVClick);
+  EXPECT_EQ(TargetOfText(zmlChunk(wav)), "second");
+  EXPECT_EQ(TargetOfText(zmlChunk(path("copy.wav"))), "first");
+  EXPECT_TRUE(fm->ui->edWAVFileName->text().endsWith("tone.wav"));
+}
+
+TEST_F(FileManagerWav, NothingReplacesTheFileOrItsContentWhileASaveRuns) {
+  const QString other = path("other.wav");
+  RunTool(Tool("sox"), {"-n", "-r", "8000", "-c", "1", "-b", "16", other, "synth", "0.5", "sine", "880"});
+  const QString otherDoc = writeDoc("other.xml", "other document");
+  const QByteArray otherBefore = ReadFile(other);
+  openWav(wav);
+  fm->setTarget(QStringLiteral("the saved file's"));
+  EXPECT_EQ(saveWhileOtherFilesAreTried(&TfrmFileManager::btnSaveWAVClick, other, path("none.jpg"),
+                                        otherDoc),
+            QStringList())
+      << "nothing to open, load or save while the save runs";
+  EXPECT_EQ(RunTool(Tool("sox"), {wav, "-t", "raw", "-"}), samples) << "its own sound";
+  EXPECT_EQ(TargetOfText(zmlChunk(wav)), "the saved file's");
+  EXPECT_EQ(chunks(wav), (QStringList{"fmt ", "data", "ZML "}));
+  EXPECT_EQ(ReadFile(other), otherBefore);
+  EXPECT_EQ(formTarget(), "the saved file's") << "the document stays";
+  EXPECT_EQ(dialogs.fileDialogs.size(), 1) << "no dialog but the first open";
+  // Afterwards everything is as it was.
+  EXPECT_TRUE(fm->ui->mnuWAVFile->menuAction()->isEnabled());
+  EXPECT_TRUE(fm->ui->mnuOpenZML->isEnabled());
+  EXPECT_TRUE(fm->ui->btnWaveFileOpen->isEnabled());
+  EXPECT_TRUE(fm->ui->btnJPGFileOpen->isEnabled());
+  EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+}
+
+TEST_F(FileManagerWav, ADocumentTakenFromAWavShowsItsTextAsTheFileCarriesIt) {
+  const QString carried = CarriedText(QStringLiteral("carried"));
+  TRiff riff;
+  riff.LoadFromFile(wav);
+  riff.AddChunk(TFourCC("ZML "))->write(ToAnsi(carried));
+  riff.SaveToFile(wav);
+  openWav(wav, mrYes);
+  EXPECT_EQ(formTarget(), "carried");
+  EXPECT_EQ(fm->ui->moZML->toPlainText(), carried) << "line by line, not formatted";
+  // The next change of the document shows its own text again.
+  fm->GetZML();
+  EXPECT_EQ(fm->ui->moZML->toPlainText(), fm->docZML->XML().replace("\r\n", "\n"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -592,6 +715,142 @@ TEST_F(FileManagerJpg, CancelAndUnreadableFilesWriteNothing) {
   fm->ui->mnuSaveJPG->trigger();
   EXPECT_FALSE(QFileInfo::exists(path("missing.jpg")));
   EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+}
+
+TEST_F(FileManagerJpg, NothingReplacesThePictureOrItsDocumentWhileASaveRuns) {
+  const QString other = path("other.jpg");
+  QByteArray ppm = "P6\n40 30\n255\n";
+  for (int i = 0; i < 40 * 30; ++i) ppm += Bytes({255, 0, 0});
+  WriteFile(path("other.ppm"), ppm);
+  WriteFile(other, RunTool(Tool("cjpeg"), {path("other.ppm")}));
+  const QString otherDoc = writeDoc("other.xml", "other document");
+  openJpg(jpg);
+  fm->setTarget(QStringLiteral("the saved picture's"));
+  EXPECT_EQ(saveWhileOtherFilesAreTried(&TfrmFileManager::btnSaveJPGClick, path("none.wav"), other,
+                                        otherDoc),
+            QStringList());
+  EXPECT_EQ(RunTool(Tool("djpeg"), {jpg}), pixels) << "its own picture";
+  EXPECT_EQ(TargetOfText(commentOf(jpg).toLatin1()), "the saved picture's");
+  EXPECT_EQ(dialogs.fileDialogs.size(), 1) << "no dialog but the first open";
+  EXPECT_TRUE(fm->ui->mnuJPGFile->menuAction()->isEnabled());
+  EXPECT_TRUE(fm->ui->btnJPGFileOpen->isEnabled());
+  EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+}
+
+TEST_F(FileManagerJpg, ADocumentTakenFromAJpgShowsItsTextAsTheFileCarriesIt) {
+  const QString carried = CarriedText(QStringLiteral("carried"));
+  QBuffer text;
+  text.setData(ToAnsi(carried));
+  auto owned = std::make_unique<QBuffer>();
+  owned->setData(ReadFile(jpg));
+  AddCommentToStream(jpg, owned, text);
+  openJpg(jpg, mrYes);
+  EXPECT_EQ(formTarget(), "carried");
+  EXPECT_EQ(fm->ui->moZML->toPlainText(), carried) << "line by line, not formatted";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving the station document, the default document, a document that lacks values
+
+TEST_F(FileManagerFiles, ASaveLetsThePendingMessagesThroughWithItsGroupShownBusy) {
+  const QString a = writeDoc("a.xml", "A");
+  start();
+  pick(a);
+  run(&TfrmFileManager::btnOpenZMLFileClick);
+  bool ran = false, busyThen = false;
+  QTimer::singleShot(0, fm.get(), [&] {
+    ran = true;
+    busyThen = !fm->ui->gbZML->isEnabled() && busy(fm->ui->gbZML);
+  });
+  run(&TfrmFileManager::btnZMLSaveClick);
+  EXPECT_TRUE(ran) << "dispatched during the save, before it returned";
+  EXPECT_TRUE(busyThen);
+  EXPECT_EQ(panel(1), "Save Complete");
+  EXPECT_TRUE(fm->ui->gbZML->isEnabled());
+}
+
+TEST_F(FileManagerFiles, OpenEnablesSaveBeforeItsDialogEvenWhenItIsCancelled) {
+  start();
+  ASSERT_FALSE(fm->ui->btnZMLSave->isEnabled());
+  ASSERT_FALSE(fm->ui->mnuSaveZML->isEnabled());
+  run(&TfrmFileManager::btnOpenZMLFileClick);  // the dialog cancelled
+  EXPECT_EQ(dialogs.fileDialogs.size(), 1);
+  EXPECT_TRUE(fm->ui->btnZMLSave->isEnabled());
+  EXPECT_TRUE(fm->ui->mnuSaveZML->isEnabled());
+}
+
+TEST_F(FileManagerFiles, TheDefaultDocumentNamesTheWindowsOwnWavAndJpgFiles) {
+  start();
+  fm->setWAVFileName(QStringLiteral("/home/station/wav/hit.wav"));
+  fm->setJPGFileName(QStringLiteral("/home/station/jpg/hit.jpg"));
+  dialogs.answers.push_back(mrYes);
+  run(&TfrmFileManager::btnDefaultZMLClick);
+  const auto files = GetZOKI_Station(*fm->docZML)->Get_TitleBlock()->Get_Files();
+  EXPECT_EQ(files->Get_ZML(), "<default>");
+  EXPECT_EQ(files->Get_WAV(), "/home/station/wav/hit.wav");
+  EXPECT_EQ(files->Get_JPG(), "/home/station/jpg/hit.jpg");
+}
+
+TEST_F(FileManagerFiles, AFileThatLacksAValueStaysTheDocumentAndIsNotRewritten) {
+  TXMLDocument doc;
+  LoadDefault(doc);
+  const auto target = GetZOKI_Station(doc)->Get_TitleBlock()->Get_Target();
+  target->Set_TargetName(QStringLiteral("Lacking"));
+  target->SetAttribute(QStringLiteral("ConstID"), QVariant());
+  const QString file = path("lacking.xml");
+  doc.SaveToFile(file);
+  const QByteArray bytes = ReadFile(file);
+  ASSERT_FALSE(bytes.contains("ConstID"));
+
+  // Remembered from the last run, and opened through the dialog.
+  writeSettings("[File%20Manager]\nLeft=1\nTop=2\nZMLFile=" + file.toUtf8() + "\n");
+  for (bool throughTheDialog : {false, true}) {
+    SCOPED_TRACE(throughTheDialog ? "opened" : "remembered");
+    dialogs.exceptions.clear();
+    start();
+    if (throughTheDialog) {
+      dialogs.exceptions.clear();
+      pick(file);
+      run(&TfrmFileManager::btnOpenZMLFileClick);
+      EXPECT_TRUE(fm->ui->btnZMLSave->isEnabled());
+      EXPECT_TRUE(fm->ui->btnZMLSaveAs->isEnabled());
+    }
+    ASSERT_EQ(dialogs.exceptions.size(), 1);
+    EXPECT_TRUE(dialogs.exceptions[0].contains("ConstID")) << dialogs.exceptions[0].toStdString();
+    ASSERT_TRUE(fm->DocumentActive());
+    EXPECT_EQ(fm->docZML->Source(), TXMLSource::File);
+    EXPECT_EQ(fm->ZMLFileName(), file);
+    EXPECT_EQ(formTarget(), "Lacking");
+    EXPECT_TRUE(fm->ui->edZMLFileName->text().endsWith("lacking.xml"));
+    fm->close();
+    EXPECT_EQ(ReadFile(file), bytes) << "a file only read is never written";
+    EXPECT_EQ(setting("ZMLFile"), file);
+    fm.reset();
+  }
+  // A store after it is the operator's document as the form has it, as for any file.
+  start();
+  fm->setConstellationID(21);
+  fm->GetZML();
+  fm->close();
+  EXPECT_TRUE(ReadFile(file).contains("ConstID=\"21\""));
+}
+
+TEST_F(FileManagerFiles, EnterInEitherComboBoxBeepsAndPrintSetupHasNoHandler) {
+  start();
+  for (void (TfrmFileManager::*handler)(QChar&) :
+       {&TfrmFileManager::ComboBox1KeyPress, &TfrmFileManager::ComboBox3KeyPress}) {
+    const int before = dialogs.beeps;
+    QChar key = QLatin1Char('a');
+    (fm.get()->*handler)(key);
+    EXPECT_EQ(dialogs.beeps, before);
+    key = QLatin1Char('\r');
+    (fm.get()->*handler)(key);
+    EXPECT_EQ(dialogs.beeps, before + 1);
+  }
+  EXPECT_EQ(fm->ui->mnuPrintSetup->text(), "Prin&t Setup...");
+  fm->ui->mnuPrintSetup->trigger();
+  EXPECT_EQ(dialogs.printDialogs, 0);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------------

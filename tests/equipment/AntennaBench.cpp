@@ -1,6 +1,7 @@
 // What driving the rotor network costs, against the simulated network on a pseudo-terminal: one
 // library call's round trip, and one Run status tick of the antenna window (two trajectories, two
-// position readings, two move-done queries). Both with the simulator answering at once, which is
+// position readings, two move-done queries), also the one that finds a servo silent and must hold
+// the window no longer than one call's wait. Both with the simulator answering at once, which is
 // our own cost; the tick also with the simulator taking the frames' time on a 19200-baud line, as
 // the real line does. The tick must stay well inside its 150 ms interval; the simulation tick, with
 // its repaints, well inside its 5 ms. And the window's creation, which start-up and every window
@@ -36,6 +37,25 @@ void BM_RunStatusTick(benchmark::State& state) {
   for (auto _ : state) frmAntenna->tmrStatusTimer();
   if (frmAntenna->Mode() != antRun) state.SkipWithError("Run ended");
   state.SetLabel(state.range(0) == 0 ? "simulator answers at once" : "19200-baud line time");
+}
+
+// The tick that finds one servo silent (the others answering): how long it holds the window before
+// it ends Run. Each time the line is opened again and Run taken up where it was, untimed.
+void BM_RunStatusTickOneSilentServo(benchmark::State& state) {
+  sim->SetManualTime(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    sim->SetModuleSilent(3, false);
+    NmcInit(sim->device().c_str(), 19200);
+    frmAntenna->setMode(antRun);
+    frmAntenna->SetReady(true);
+    sim->SetModuleSilent(3, true);
+    state.ResumeTiming();
+    frmAntenna->tmrStatusTimer();
+    if (frmAntenna->Mode() != antOff) state.SkipWithError("Run did not end");
+  }
+  sim->SetModuleSilent(3, false);
+  state.SetLabel("azimuth servo silent, 19200 baud");
 }
 
 // Creating the window, as start-up and every window test do (it starts hidden).
@@ -99,6 +119,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("LibraryRoundTrip", BM_LibraryRoundTrip)->Repetitions(5)->ReportAggregatesOnly();
   benchmark::RegisterBenchmark("RunStatusTick", BM_RunStatusTick)
       ->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+  benchmark::RegisterBenchmark("RunStatusTickOneSilentServo", BM_RunStatusTickOneSilentServo)
+      ->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly();
   benchmark::RegisterBenchmark("CreateWindow", BM_CreateWindow)
       ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
   benchmark::RegisterBenchmark("SimStatusTick", BM_SimStatusTick)

@@ -4,11 +4,14 @@
 // line that dies). Timer handlers are called directly; the network's time is stepped by the test.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSerialPortInfo>
 #include <QTreeWidget>
 #include <cmath>
+#include <functional>
 
 #include "control/About/uAbout.h"
+#include "control/ZOKIApp.h"
 #include "control/uZOKI.h"
 #include "equipment/NMCLibI04.h"
 #include "equipment/uAntenna.h"
@@ -167,6 +170,23 @@ TEST_F(AntennaWindow, AzimuthTargetsAndTheZone) {
   a().nsElUpClick();
   EXPECT_DOUBLE_EQ(a().getElYellow(), 31);
   EXPECT_DOUBLE_EQ(elRed(), 31);
+}
+
+// A zone of the whole circle would hold every target, and a target moved out of it would be
+// moved back for ever: the width stops short of it, and every target ends outside the zone.
+TEST_F(AntennaWindow, ZoneNeverHoldsTheWholeCircle) {
+  for (int width : {360, 400, 2147483647}) {
+    SCOPED_TRACE(width);
+    frmMount->ndlZone->setValue(180);
+    frmMount->ui->nsZoneWidth->setValue(width);
+    EXPECT_EQ(frmMount->ui->nsZoneWidth->value(), 359);
+    for (double az : {100.0, 0.0, 180.0, 359.0}) {
+      SCOPED_TRACE(az);
+      a().SetAzYellow(az);
+      int dif = 0;
+      EXPECT_FALSE(frmMount->InZone(int(std::nearbyint(a().getAzYellow())), dif)) << a().getAzYellow();
+    }
+  }
 }
 
 TEST_F(AntennaWindow, DriftScanTargetMovesNoMotor) {
@@ -451,7 +471,7 @@ TEST_F(AntennaRun, MissingModuleIsNoNetwork) {
     RotorRig rig(o);
     run(rig);
     EXPECT_FALSE(a().MotorsFound);
-    EXPECT_EQ(note(), "Rotor Motors NOT found");
+    EXPECT_EQ(note(), "Rotor Motors NOT found on " + rig.device());
     EXPECT_EQ(a().ModeSwitch(), antOff);
     EXPECT_EQ(a().Mode(), antOff);
     EXPECT_FALSE(a().tmrHoming->isActive());
@@ -481,6 +501,103 @@ TEST_F(AntennaRun, HomingThatNeverEndsFails) {
   a().ledHomeClick();
   EXPECT_TRUE(a().tmrHoming->isActive());
   EXPECT_EQ(ui().ledHome->text(), "Homing");
+}
+
+// A re-homing that fails leaves no usable antenna: the counters were never zeroed at the stops.
+TEST_F(AntennaRun, FailedHomingIsNotReady) {
+  RotorRig rig;
+  run(rig);
+  home(rig);
+  ASSERT_TRUE(a().Ready());
+  a().SetAzYellow(100);
+  a().SetElYellow(40);
+  ticks(rig, 200);
+  ASSERT_GT(rig.azShaftDeg(), 50);
+  a().ledHomeClick();
+  rig.advance(0.25);
+  clock.ticks += TfrmAntenna::kHomingTimeLimitMs;
+  a().tmrHomingTimer();
+  EXPECT_EQ(note(), TfrmAntenna::kHomingFailedNote);
+  EXPECT_FALSE(a().Ready());
+  EXPECT_FALSE(ui().ledReady->active());
+  EXPECT_FALSE(ui().gbLNAControl->isEnabled());
+}
+
+// One module keeps silent while the others answer: the first call that gets no reply ends Run,
+// naming the module, having waited for that one call only (its two tries); no gauge shows a
+// reading that did not come.
+TEST_F(AntennaRun, OneSilentModuleEndsRunNamingIt) {
+  struct Case {
+    std::uint8_t module;
+    QString note;
+  } cases[] = {{NMCLibI04::AzAddr, TfrmAntenna::kAzSilentNote},
+               {NMCLibI04::ElAddr, TfrmAntenna::kElSilentNote},
+               {NMCLibI04::IOAddr, TfrmAntenna::kIoSilentNote}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note.toStdString());
+    RotorRig rig;
+    run(rig);
+    home(rig);
+    ASSERT_TRUE(a().Ready());
+    a().SetAzYellow(100);
+    ticks(rig, 3);
+    ASSERT_EQ(azStatus(), "Moving");
+    const double azGauge = ui().gAzMotor->value();
+    rig.sim().SetModuleSilent(c.module, true);
+    rig.advance(0.15);
+    // The I/O module is spoken to when the filter is switched.
+    if (c.module == NMCLibI04::IOAddr) ui().swFilter->click();
+    a().tmrStatusTimer();
+    EXPECT_EQ(a().Mode(), antOff);
+    EXPECT_EQ(a().ModeSwitch(), antOff);
+    EXPECT_FALSE(a().Ready());
+    EXPECT_FALSE(a().tmrStatus->isActive());
+    EXPECT_EQ(note(), c.note);
+    EXPECT_EQ(rig.sim().unanswered(), zoki::rotor::kAttempts);
+    EXPECT_DOUBLE_EQ(ui().gAzMotor->value(), azGauge);
+    EXPECT_TRUE(a().getFilter()) << "the filter was not switched";
+  }
+}
+
+// Homing: the elevation shaft stands at its stop, the azimuth one is still on its way. A servo
+// that falls silent, or the replies of a poll that are lost, are no home: Run ends, and the
+// counters are not zeroed where the shaft happens to stand.
+TEST_F(AntennaRun, NoFalseHomeFromReadingsThatDidNotCome) {
+  struct Case {
+    const char* name;
+    std::function<void(RotorRig&)> fault;
+    QString note;
+  };
+  const std::vector<Case> cases = {
+      {"azimuth servo silent", [](RotorRig& r) { r.sim().SetModuleSilent(NMCLibI04::AzAddr, true); },
+       TfrmAntenna::kAzSilentNote},
+      // Lost on the line, whichever module they came from.
+      {"a poll's replies lost", [](RotorRig& r) { r.sim().DropReplies(8); }, TfrmAntenna::kLineLostNote},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rotorsim::TNetworkOptions o;
+    o.azStartDeg = 70;
+    o.elStartDeg = 5;
+    RotorRig rig(o);
+    run(rig);
+    while (rig.elShaftDeg() > 0 && a().tmrHoming->isActive()) {
+      rig.advance(0.25);
+      a().tmrHomingTimer();
+    }
+    ASSERT_TRUE(a().tmrHoming->isActive());
+    ASSERT_GT(rig.azShaftDeg(), 40);
+    c.fault(rig);
+    rig.advance(0.25);
+    a().tmrHomingTimer();
+    EXPECT_FALSE(a().Ready());
+    EXPECT_FALSE(a().AtHome());
+    EXPECT_EQ(a().Mode(), antOff);
+    EXPECT_FALSE(a().tmrHoming->isActive());
+    EXPECT_EQ(note(), c.note);
+    EXPECT_GT(rig.azShaftDeg(), 40);
+    EXPECT_LT(rig.azCounter(), 0) << "zeroed off the stop";
+  }
 }
 
 // The line dies under the window (the simulator killed mid-move, or every module silent): the
@@ -579,15 +696,34 @@ TEST_F(AntennaSettings, StoredValuesAndAnUnreadableOne) {
   EXPECT_EQ(frmAntenna->pos(), QPoint(300, 40));
 }
 
-// The local run names the simulator's line for the run.
-TEST_F(AntennaSettings, LineFromTheEnvironment) {
-  writeSettings("[Antenna]\nAzMotorPosition=0\nElMotorPosition=0\nPort=4\nBaud=9600\nLeft=300\nTop=40\n"
-                "Device=/dev/ttyUSB1\n");
+// The local run names the simulator's line for that run only: the settings keep the station's
+// line, and a search that finds nothing says where it looked.
+TEST_F(AntennaSettings, LineFromTheEnvironmentIsForTheRunOnly) {
+  for (const QString stored : {QString("Device=/dev/ttyUSB1\n"), QString()}) {
+    SCOPED_TRACE(stored.toStdString());
+    writeSettings("[Antenna]\nAzMotorPosition=0\nElMotorPosition=0\nPort=4\nBaud=9600\nLeft=300\nTop=40\n" +
+                  stored);
+    const QString line = QDir(configDir()).filePath("no-rotor-line");
+    qputenv("ZOKI_ROTOR_DEVICE", line.toUtf8());
+    createWindows();
+    qunsetenv("ZOKI_ROTOR_DEVICE");
+    EXPECT_EQ(frmAntenna->RotorDevice(), line);
+    EXPECT_EQ(frmAntenna->nrComm1.Rate, 9600);
+    frmAntenna->ui->swOnOff->click(antRun);
+    EXPECT_EQ(frmAntenna->ui->sbAntenna->panelText(TfrmAntenna::CsbNote), "Rotor Motors NOT found on " + line);
+    frmAntenna->close();
+    EXPECT_FALSE(settingsText().contains("no-rotor-line")) << settingsText().toStdString();
+    EXPECT_EQ(settingsText().contains("/dev/ttyUSB1"), !stored.isEmpty());
+    DestroyWindows();
+  }
+  // The operator's pick replaces it, and is kept.
   qputenv("ZOKI_ROTOR_DEVICE", "/tmp/zoki-rotor-line");
   createWindows();
   qunsetenv("ZOKI_ROTOR_DEVICE");
-  EXPECT_EQ(frmAntenna->nrComm1.Device, "/tmp/zoki-rotor-line");
-  EXPECT_EQ(frmAntenna->nrComm1.Rate, 9600);
+  frmAntenna->ui->nrDeviceBox1->setEditText("/dev/ttyUSB5");
+  EXPECT_EQ(frmAntenna->RotorDevice(), "/dev/ttyUSB5");
+  frmAntenna->close();
+  EXPECT_TRUE(settingsText().contains("Device=/dev/ttyUSB5")) << settingsText().toStdString();
 }
 
 TEST_F(AntennaSettings, UnreadableKeyIsDeletedAndDefaultsApply) {

@@ -302,6 +302,42 @@ TEST_F(MountWindow, FactoryResetRestoresTheFactoryValues) {
   EXPECT_EQ(frmMount->ndlZone->tipWidth(), 7);
 }
 
+// From any limits the reset gives the factory ones, without the interlock's beep: also from limits
+// above 90, where setting the upper limit first would find it below the lower one.
+TEST_F(MountWindow, FactoryResetFromAnyLimits) {
+  const struct {
+    double start, stop;
+  } cases[] = {{95, 100}, {4, 5}, {0, 90}, {90, 90}, {30, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << ".." << c.stop);
+    ui().nsElStop->setValue(200);
+    ui().nsElStart->setValue(c.start);
+    ui().nsElStop->setValue(c.stop);
+    ASSERT_EQ(elStart(), c.start);
+    ASSERT_EQ(elStop(), c.stop);
+    const int beeps = dialogs.beeps;
+    ui().btnReset->click();
+    EXPECT_EQ(elStart(), 9);
+    EXPECT_EQ(elStop(), 90);
+    EXPECT_EQ(dialogs.beeps, beeps);
+  }
+}
+
+// The edges and the zone test come from one centre, wherever the hand was put.
+TEST_F(MountWindow, EdgesAndZoneTestShareTheCentre) {
+  for (double centre : {400.0, -20.0, 359.9}) {
+    SCOPED_TRACE(centre);
+    frmMount->ndlZone->setValue(centre);
+    ui().nsZoneWidth->setValue(10);
+    const int start = int(frmMount->getAzStart()), stop = int(frmMount->getAzStop());
+    int dif = 0;
+    EXPECT_TRUE(frmMount->InZone((start + stop) / 2, dif));
+    EXPECT_EQ(dif, 0);
+    EXPECT_TRUE(frmMount->InZone(((stop % 360) + 360) % 360, dif));
+    EXPECT_FALSE(frmMount->InZone((((start + 1) % 360) + 360) % 360, dif));
+  }
+}
+
 TEST_F(MountWindow, ASkyMapClickBecomesTheAntennaTargetOnlyWhenTheAntennaIsReady) {
   frmAntenna->SetAzYellow(11);
   frmAntenna->SetElYellow(22);

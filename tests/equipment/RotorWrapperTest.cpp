@@ -2,9 +2,11 @@
 // the line, the module count it accepts, whole-degree targets and the homing test.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "equipment/NMCLibI04.h"
+#include "rotor/RotorLine.h"
 #include "tests/support/RotorRig.h"
 
 using zoki::test::RotorRig;
@@ -56,6 +58,11 @@ TEST(RotorWrapper, OperationsAndTheirFrames) {
        {"3:04 97 90 B9 01 00 50 C3 00 00 64 00 00 00 96"}},  // 113040
       {"setElevationTrajectory(190)", [] { W::setElevationTrajectory(190); },
        {"2:04 97 D4 A0 03 00 A0 86 01 00 64 00 00 00 96"}},  // 237780
+      // Not a number: no target at all, so the motor's home end.
+      {"setAzimuthTrajectory(NaN)", [] { W::setAzimuthTrajectory(std::nan("")); },
+       {"3:04 97 00 00 00 00 50 C3 00 00 64 00 00 00 96"}},
+      {"setElevationTrajectory(NaN)", [] { W::setElevationTrajectory(std::nan("")); },
+       {"2:04 97 00 00 00 00 A0 86 01 00 64 00 00 00 96"}},
       {"getAzMotorPosition", [] { W::getAzMotorPosition(); }, {"3:01 01"}},
       {"getElMotorPosition", [] { W::getElMotorPosition(); }, {"2:01 01"}},
       {"setAzMotorPosition(31400)", [] { W::setAzMotorPosition(31400); }, {"3:02 A8 7A 00 00"}},
@@ -156,6 +163,83 @@ TEST(RotorWrapper, HomingTestNeedsBothMotorsStill) {
       EXPECT_NE(rig.elCounter(), 0);
     }
   }
+}
+
+// A reading that did not come repeats the cached one: two of them are no motor standing still.
+// Both motors stand against their stops, yet with a module silent or the replies of a poll lost
+// the test finds no home and zeroes nothing.
+TEST(RotorWrapper, HomingTestTakesNoMissingReadingForStillness) {
+  struct Case {
+    const char* name;
+    std::function<void(RotorRig&)> fault;
+    QStringList frames;  // the requests that reached a module
+  };
+  const std::vector<Case> cases = {
+      {"azimuth silent", [](RotorRig& r) { r.sim().SetModuleSilent(W::AzAddr, true); },
+       {"2:01 01", "2:01 01"}},
+      {"elevation silent", [](RotorRig& r) { r.sim().SetModuleSilent(W::ElAddr, true); }, {}},
+      {"azimuth silent after its first reading", [](RotorRig& r) { r.sim().SilenceModuleAfter(W::AzAddr, 1); },
+       {"2:01 01", "2:01 01", "3:01 01"}},
+      {"elevation silent after its first reading", [](RotorRig& r) { r.sim().SilenceModuleAfter(W::ElAddr, 1); },
+       {"2:01 01"}},
+      {"the poll's replies lost", [](RotorRig& r) { r.sim().DropReplies(8); }, {"2:01 01", "2:01 01"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RotorRig rig;
+    ASSERT_TRUE(W::RotorInit(rig.device(), 19200));
+    W::setOn(true);
+    W::setElMotorPosition(100);
+    W::setAzMotorPosition(7);
+    W::getElMotorPosition();  // the readings the cache holds
+    W::getAzMotorPosition();
+    rig.mark();
+    c.fault(rig);
+    EXPECT_FALSE(W::getHome());
+    EXPECT_EQ(rig.frames(), c.frames);
+    rig.sim().SetModuleSilent(W::AzAddr, false);
+    rig.sim().SetModuleSilent(W::ElAddr, false);
+    rig.sim().DropReplies(0);
+    EXPECT_EQ(rig.elCounter(), 100);
+    EXPECT_EQ(rig.azCounter(), 7);
+  }
+}
+
+// The filter's PWM 2 is read back and handed on as PWM 1: a read that did not come is not taken
+// for 0, and a switch the module never took is not reported as made.
+TEST(RotorWrapper, FilterIsNotSwitchedOnAReadingThatDidNotCome) {
+  struct Case {
+    const char* name;
+    std::function<void(RotorRig&)> fault;
+  };
+  const std::vector<Case> cases = {
+      {"the read's replies lost", [](RotorRig& r) { r.sim().DropReplies(2); }},
+      {"I/O module silent", [](RotorRig& r) { r.sim().SetModuleSilent(W::IOAddr, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RotorRig rig;
+    ASSERT_TRUE(W::RotorInit(rig.device(), 19200));
+    W::FFilter = false;
+    IoSetPWMVal(W::IOAddr, 17, 255);  // the filter out
+    c.fault(rig);
+    W::setFilter(true);
+    EXPECT_FALSE(W::getFilter());
+    rig.sim().SetModuleSilent(W::IOAddr, false);
+    EXPECT_FALSE(rig.filterIn());
+    EXPECT_EQ(IoGetPWMVal(W::IOAddr, 1), 17);
+  }
+}
+
+// Power-on with the I/O module silent waits for one of its twelve calls, not for all of them.
+TEST(RotorWrapper, PowerOnStopsAtASilentIoModule) {
+  RotorRig rig;
+  ASSERT_TRUE(W::RotorInit(rig.device(), 19200));
+  rig.sim().SetModuleSilent(W::IOAddr, true);
+  W::setOn(true);
+  EXPECT_EQ(rig.sim().unanswered(), zoki::rotor::kAttempts);
+  EXPECT_FALSE(W::Answered(W::IOAddr));
+  EXPECT_TRUE(W::Answered(W::AzAddr));
 }
 
 // The whole homing as the antenna window drives it: power on, the reverse run, the test every

@@ -92,6 +92,10 @@ TEST(SkyMapCoordinates, StrokesAcrossTheSeamAreMoves) {
 
 TEST(SkyMapCoordinates, BeamAcrossTheSeamIsDrawnOnBothSides) {
   EXPECT_EQ(BeamEllipseRects(400, 420, 100, 80), QVector<QRect>{QRect(QPoint(400, 80), QPoint(420, 100))});
+  // Side points exactly half the chart apart: still the short way between them, one ellipse.
+  EXPECT_EQ(BeamEllipseRects(0, 471, 100, 80), QVector<QRect>{QRect(QPoint(0, 80), QPoint(471, 100))});
+  EXPECT_EQ(BeamEllipseRects(472, 1, 100, 80).size(), 1);
+  EXPECT_EQ(BeamEllipseRects(0, 472, 100, 80).size(), 2);
   const QVector<QRect> split = BeamEllipseRects(938, 4, 90, 110);
   ASSERT_EQ(split.size(), 2);
   EXPECT_EQ(split[0], QRect(QPoint(938, 90), QPoint(946, 110)));
@@ -106,6 +110,9 @@ TEST(SkyMapTracking, AxisLockIsStrictAndWrapsAtNorth) {
   } cases[] = {
       {100, 100 + half * 0.999, half, true, true},
       {100, 100 + half, half, true, false},
+      {100, 102, 2, true, false},  // exactly half a beam apart: not locked
+      {102, 100, 2, false, false},
+      {100, 101.999, 2, false, true},
       {100, 100 - half * 0.999, half, false, true},
       {40, 40 + half, half, false, false},
       {0.5, 359.5, half, true, true},  // 1 degree apart across north
@@ -527,10 +534,40 @@ TEST_F(SkyMapWindow, HorizonAndSearchAreaTurnWithTheSkyAndFollowSiteAndLimits) {
     frmSkyMap->DrawSearchArea();
     const float outside = s.azStop - 90;  // an azimuth well outside the zone
     EXPECT_TRUE(onLine(outside, s.elStart)) << "horizon";
+    // Inside the zone only the horizon traces the lower limit.
+    EXPECT_TRUE(onLine((s.azStart + s.azStop) / 2, s.elStart)) << "horizon across the zone";
     EXPECT_TRUE(onLine(s.azStop, (s.elStart + s.elStop) / 2)) << "lower side edge";
     EXPECT_TRUE(onLine(s.azStart, (s.elStart + s.elStop) / 2)) << "upper side edge";
     EXPECT_TRUE(onLine(outside, s.elStop)) << "upper edge";
     EXPECT_FALSE(onLine((s.azStart + s.azStop) / 2, s.elStop)) << "across the zone";
+  }
+}
+
+// The beam is the whole beam width to each side: the ellipse's outline reaches the chart column of
+// the antenna's azimuth plus (and minus) the beam width, between its upper and lower points.
+TEST_F(SkyMapWindow, BeamEllipseReachesAWholeBeamWidthOut) {
+  frmSkyMap->setSearching(false);
+  frmMount->ui->nsOpFreq->setValue(400);  // a beam of some 13 degrees: well clear of the cross
+  const float az = 100, el = 30;  // away from the zone's edges and the horizon, which are white too
+  frmMount->setAzimuth(az);
+  frmMount->setElevation(el);
+  frmSkyMap->DrawSearchArea();
+  const float beam = frmMount->getHPBW();
+  const int top = pixOfAzEl(az, el + beam).y(), bottom = pixOfAzEl(az, el - beam).y();
+  auto outlineInColumn = [&](int x) {
+    for (int y = std::min(top, bottom); y <= std::max(top, bottom); ++y) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (canvas().pixel(x + dx, y) == kWhite) return true;
+      }
+    }
+    return false;
+  };
+  const int centre = pixOfAzEl(az, el).x();
+  for (float side : {-beam, beam}) {
+    const int x = pixOfAzEl(az + side, el).x();
+    ASSERT_GT(std::abs(x - centre), 20) << "the beam's side is clear of the cross";
+    EXPECT_TRUE(outlineInColumn(x)) << "column " << x;
+    EXPECT_FALSE(outlineInColumn(x + (x - centre) / 4)) << "beyond the beam";
   }
 }
 

@@ -3,7 +3,9 @@
 // closed line leave behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "rotor/Rotor.h"
 #include "rotor/RotorLine.h"
@@ -106,6 +108,75 @@ TEST(RotorLibrary, OneLostOrDamagedReplyIsRetried) {
   EXPECT_TRUE(NmcGetStat(2) & NO_REPLY);
   NmcNoOp(2);
   EXPECT_FALSE(NmcGetStat(2) & NO_REPLY) << "the next good reply clears it";
+}
+
+// A damaged reply is not waited out: the request goes again at once. The fastest of a few calls
+// (the machine may be busy) stays well under the reply bound that a wait would cost.
+TEST(RotorLibrary, DamagedReplyIsRetriedAtOnce) {
+  RotorRig rig;
+  ASSERT_EQ(rig.init(), 3);
+  ServoSetPos(3, 4321);
+  auto fastest = std::chrono::steady_clock::duration::max();
+  for (int i = 0; i < 5; ++i) {
+    rig.sim().CorruptReplies(1);
+    rig.mark();
+    const auto start = std::chrono::steady_clock::now();
+    NmcReadStatus(3, SEND_POS);
+    fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
+    ASSERT_EQ(ServoGetPos(3), 4321);
+    ASSERT_FALSE(NmcGetStat(3) & NO_REPLY);
+    ASSERT_EQ(rig.frames().size(), 2) << "sent twice";
+  }
+  EXPECT_LT(fastest, std::chrono::milliseconds(zoki::rotor::kReplyTimeoutMs / 2));
+}
+
+// Replies that come after the library gave up on them wait in the line's input; the next call
+// must not take them for its own answer.
+TEST(RotorLibrary, LateReplyIsNotTheNextCallsAnswer) {
+  RotorRig rig;
+  ASSERT_EQ(rig.init(), 3);
+  ServoSetPos(3, 1111);
+  // Held back until both tries of the call have given up.
+  const int sentBefore = rig.sim().repliesSent();
+  rig.sim().HoldReplies(1);
+  NmcReadStatus(3, SEND_POS);
+  EXPECT_TRUE(NmcGetStat(3) & NO_REPLY);
+  // Meanwhile the counter moves on; the late replies (to both tries) still carry 1111.
+  rig.sim().With([](TRotorNetwork& n) {
+    TFrame set, reply;
+    set.address = 3;
+    set.command = zoki::rotor::cmdSetPos;
+    zoki::rotor::TPayloadWriter(set).i32(2222);
+    return n.Handle(set, reply);
+  });
+  rig.sim().ReleaseReplies();
+  // Until both late replies have been written to the line.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (rig.sim().repliesSent() < sentBefore + 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(rig.sim().repliesSent(), sentBefore + 2);
+  NmcReadStatus(3, SEND_POS);
+  EXPECT_FALSE(NmcGetStat(3) & NO_REPLY);
+  EXPECT_EQ(ServoGetPos(3), 2222) << "a stale reply was taken";
+}
+
+// One module silent, the others answering: only its calls get no reply, each after its two
+// tries, and the line stays open.
+TEST(RotorLibrary, OneSilentModule) {
+  RotorRig rig;
+  ASSERT_EQ(rig.init(), 3);
+  rig.sim().SetModuleSilent(3, true);
+  NmcNoOp(3);
+  EXPECT_TRUE(NmcGetStat(3) & NO_REPLY);
+  EXPECT_EQ(rig.sim().unanswered(), zoki::rotor::kAttempts);
+  for (std::uint8_t addr : {1, 2}) {
+    NmcNoOp(addr);
+    EXPECT_FALSE(NmcGetStat(addr) & NO_REPLY) << int(addr);
+  }
+  EXPECT_TRUE(zoki::rotor::LineOpen());
+  rig.sim().SetModuleSilent(3, false);
+  NmcNoOp(3);
+  EXPECT_FALSE(NmcGetStat(3) & NO_REPLY);
 }
 
 TEST(RotorLibrary, SilentNetworkAndClosedLineEndEveryCall) {

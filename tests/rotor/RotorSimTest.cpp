@@ -2,6 +2,8 @@
 // simulator as the program the local station starts.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QFileInfo>
@@ -168,5 +170,60 @@ TEST(RotorSimProgram, ServesAndDies) {
   EXPECT_TRUE(NmcGetStat(3) & NO_REPLY);
   EXPECT_FALSE(zoki::rotor::LineOpen());
   NmcShutdown();
+}
+
+// The program's faults: one module silenced by a signal while the others answer, and a burst of
+// dropped replies, each announced once it is in force.
+TEST(RotorSimProgram, SilencesOneModuleAndDropsReplies) {
+  QProcess p;
+  p.start(ZOKI_ROTOR_SIM, {"--no-pacing", "--silence-module", "3", "--drop", "2"});
+  ASSERT_TRUE(p.waitForStarted(5000));
+  auto line = [&p] {
+    if (!p.canReadLine()) p.waitForReadyRead(5000);
+    return QString::fromLocal8Bit(p.readLine()).trimmed();
+  };
+  const QString device = line();
+  ASSERT_TRUE(device.startsWith("device ")) << device.toStdString();
+  ASSERT_EQ(NmcInit(device.mid(7).toLocal8Bit().constData(), 19200), 3);
+
+  ::kill(pid_t(p.processId()), SIGUSR1);
+  EXPECT_EQ(line(), "dropping 2 replies");
+  NmcNoOp(2);  // both tries' replies dropped
+  EXPECT_TRUE(NmcGetStat(2) & NO_REPLY);
+  NmcNoOp(2);
+  EXPECT_FALSE(NmcGetStat(2) & NO_REPLY);
+
+  ::kill(pid_t(p.processId()), SIGHUP);
+  EXPECT_EQ(line(), "module 3 silent");
+  NmcNoOp(3);
+  EXPECT_TRUE(NmcGetStat(3) & NO_REPLY);
+  for (std::uint8_t addr : {1, 2}) {
+    NmcNoOp(addr);
+    EXPECT_FALSE(NmcGetStat(addr) & NO_REPLY) << int(addr);
+  }
+  ::kill(pid_t(p.processId()), SIGHUP);
+  EXPECT_EQ(line(), "module 3 answers");
+  NmcNoOp(3);
+  EXPECT_FALSE(NmcGetStat(3) & NO_REPLY);
+  NmcShutdown();
+  p.terminate();
+  EXPECT_TRUE(p.waitForFinished(5000));
+
+  // Or on its own, a while after the start.
+  QProcess later;
+  later.start(ZOKI_ROTOR_SIM, {"--no-pacing", "--silence-module", "2", "--silence-after", "1"});
+  ASSERT_TRUE(later.waitForStarted(5000));
+  ASSERT_TRUE(later.waitForReadyRead(5000));
+  const QString laterDevice = QString::fromLocal8Bit(later.readLine()).trimmed().mid(7);
+  ASSERT_EQ(NmcInit(laterDevice.toLocal8Bit().constData(), 19200), 3);
+  ASSERT_TRUE(later.waitForReadyRead(5000));
+  EXPECT_EQ(QString::fromLocal8Bit(later.readLine()).trimmed(), "module 2 silent");
+  NmcNoOp(2);
+  EXPECT_TRUE(NmcGetStat(2) & NO_REPLY);
+  NmcNoOp(3);
+  EXPECT_FALSE(NmcGetStat(3) & NO_REPLY);
+  NmcShutdown();
+  later.terminate();
+  EXPECT_TRUE(later.waitForFinished(5000));
 }
 #endif

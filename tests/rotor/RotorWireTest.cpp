@@ -132,6 +132,32 @@ TEST(RotorWire, ReaderResynchronises) {
   }
 }
 
+// The longest payload the page allows is a frame; one byte more is not.
+TEST(RotorWire, PayloadsUpToSixteenBytes) {
+  for (std::size_t length : {std::size_t(15), kMaxPayload}) {
+    SCOPED_TRACE(length);
+    TFrame f = Make(kReplySync, 3, cmdIdentify, 0, [&](TPayloadWriter& w) {
+      for (std::size_t i = 0; i < length; ++i) w.u8(std::uint8_t(0xA0 + i));
+    });
+    ASSERT_EQ(f.length, length);
+    const std::vector<std::uint8_t> bytes = Encode(f);
+    ASSERT_EQ(bytes.size(), kFrameOverhead + length);
+    TFrame back;
+    std::size_t used = 0;
+    ASSERT_EQ(Decode(bytes, kReplySync, back, used), TDecode::Frame);
+    EXPECT_EQ(used, bytes.size());
+    EXPECT_TRUE(back == f);
+    TFrameReader reader(kReplySync);
+    EXPECT_EQ(reader.Feed(bytes).size(), 1u);
+    EXPECT_EQ(reader.corrupt(), 0u);
+  }
+  std::vector<std::uint8_t> tooLong = {kReplySync, 3, cmdIdentify, 0, std::uint8_t(kMaxPayload + 1)};
+  tooLong.resize(5 + kMaxPayload + 1 + 1, 0);
+  TFrame back;
+  std::size_t used = 0;
+  EXPECT_EQ(Decode(tooLong, kReplySync, back, used), TDecode::Corrupt);
+}
+
 TEST(RotorWire, ReplyLengthsByCommand) {
   struct Case {
     std::uint8_t command;

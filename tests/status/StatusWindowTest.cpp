@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QStatusBar>
 #include <QThread>
@@ -29,6 +31,7 @@
 #include "status/uStatus.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/FtpServer.h"
+#include "tests/support/NestedLoopDialogs.h"
 #include "tests/support/StationRig.h"
 #include "ui_uFileManager.h"
 #include "ui_uStatus.h"
@@ -312,7 +315,7 @@ TEST_F(StatusTest, TheRunSwitchStopsTheTimerAndRestartsItWithOneGatedTick) {
   frmStatus->ui->btnTest->click();
   EXPECT_TRUE(frmStatus->tmrUpdate->isActive());
   EXPECT_FALSE(frmStatus->ui->swStatus->isChecked());
-  EXPECT_EQ(dialogs.exceptions.size(), 1);
+  EXPECT_EQ(dialogs.failures.size(), 1);
 }
 
 TEST_F(StatusTest, AMissingWaterfallStopsTheUploadBeforeItAndIsReported) {
@@ -337,8 +340,8 @@ TEST_F(StatusTest, AWrongPasswordShowsOneBoxAndTheNextTicksTryAgain) {
   putWaterfall();
   startScan();
   frmStatus->tmrUpdateTimer();
-  ASSERT_EQ(dialogs.exceptions.size(), 1);
-  const QString box = dialogs.exceptions[0];
+  ASSERT_EQ(dialogs.failures.size(), 1);
+  const QString box = dialogs.failures[0];
   EXPECT_EQ(box, QString("The status server 127.0.0.1:%1 refused the login").arg(ftp.port()));
   EXPECT_TRUE(statusText().startsWith("Upload failed at ")) << statusText().toStdString();
   EXPECT_TRUE(statusText().endsWith(": " + box));
@@ -346,13 +349,51 @@ TEST_F(StatusTest, AWrongPasswordShowsOneBoxAndTheNextTicksTryAgain) {
   frmStatus->tmrUpdateTimer();
   frmStatus->tmrUpdateTimer();
   EXPECT_EQ(ftp.journal().count("login failed"), 3) << "each tick tries again";
-  EXPECT_EQ(dialogs.exceptions.size(), 1) << "one box for the streak";
+  EXPECT_EQ(dialogs.failures.size(), 1) << "one box for the streak";
   EXPECT_TRUE(ftp.stored().isEmpty());
   // The login is in no text the operator sees.
-  for (const QString& text : dialogs.exceptions + progress + frmStatus->MemoLines()) {
+  for (const QString& text : dialogs.failures + progress + frmStatus->MemoLines()) {
     EXPECT_FALSE(text.contains(kPassword));
     EXPECT_FALSE(text.contains(kUser));
   }
+}
+
+TEST_F(StatusTest, WithItsFailureBoxStandingTheNextMinutesTryAgain) {
+  startAll();
+  putWaterfall();
+  startScan();
+  ftp.stop();
+  // A real box would run a nested loop in which the minutes keep coming; the server is back
+  // while it stands.
+  NestedLoopDialogs boxes;
+  boxes.holdMs = 1500;
+  bool back = false;
+  auto bringBack = [&] {
+    if (back) return;
+    back = true;
+    ftp.start(kUser, kPassword);
+    writeStatusSettings(ftp.port(), "/public_html/");
+  };
+  boxes.whileOpen = bringBack;
+  SetDialogs(&boxes);
+  frmStatus->tmrUpdate->setInterval(100);
+  frmStatus->tmrUpdateTimer();
+  ASSERT_TRUE(lamp());
+  EXPECT_EQ(boxes.modalBoxes, 0) << "the failure box holds the minutes";
+  ASSERT_EQ(boxes.failures.size(), 1);
+  EXPECT_TRUE(boxes.failures[0].startsWith("Cannot reach the status server")) << boxes.failures[0].toStdString();
+
+  // The box stands (nobody closes it) and the server comes back: a next minute uploads.
+  bringBack();
+  QElapsedTimer waited;
+  waited.start();
+  while (ftp.stored().isEmpty() && waited.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  frmStatus->tmrUpdate->stop();
+  SetDialogs(&dialogs);
+  EXPECT_EQ(ftp.stored(), kUploadOrder);
+  EXPECT_FALSE(lamp());
+  EXPECT_EQ(boxes.failures.size(), 1);
 }
 
 TEST_F(StatusTest, AFolderFailureStreakEndsWithASuccessfulConnect) {
@@ -362,15 +403,15 @@ TEST_F(StatusTest, AFolderFailureStreakEndsWithASuccessfulConnect) {
   writeStatusSettings(ftp.port(), "/no_such_folder/");
   frmStatus->tmrUpdateTimer();
   frmStatus->tmrUpdateTimer();
-  ASSERT_EQ(dialogs.exceptions.size(), 1);
-  EXPECT_TRUE(dialogs.exceptions[0].startsWith(
+  ASSERT_EQ(dialogs.failures.size(), 1);
+  EXPECT_TRUE(dialogs.failures[0].startsWith(
       QString("The status server 127.0.0.1:%1 refused the folder /no_such_folder/").arg(ftp.port())));
   writeStatusSettings(ftp.port(), "/public_html/");
   frmStatus->tmrUpdateTimer();
   EXPECT_EQ(ftp.stored(), kUploadOrder);
   writeStatusSettings(ftp.port(), "/no_such_folder/");
   frmStatus->tmrUpdateTimer();
-  EXPECT_EQ(dialogs.exceptions.size(), 2) << "a new streak opens a new box";
+  EXPECT_EQ(dialogs.failures.size(), 2) << "a new streak opens a new box";
 }
 
 TEST_F(StatusTest, AStatusFolderThatIsMissingIsCreated) {
@@ -453,6 +494,94 @@ TEST_F(StatusTest, EventsKeepFlowingDuringTheUploadAndASecondTickIsSkipped) {
   EXPECT_FALSE(frmStatus->Busy());
 }
 
+TEST_F(StatusTest, AWideBinIsPrintedWithFourExponentDigits) {
+  startAll();
+  const std::pair<double, const char*> cases[] = {{10000.0, "1E0004"}, {12345.0, "1.235E0004"}};
+  for (const auto& [width, text] : cases) {
+    analyser.sim().SetBinWidth(width);
+    frmStatus->LoadMemo();
+    const QStringList lines = frmStatus->MemoLines().filter(QRegularExpression("^   Hz/Bin: "));
+    EXPECT_EQ(lines, QStringList{QString("   Hz/Bin: ") + text});
+  }
+}
+
+namespace {
+
+// A certificate for 127.0.0.1, made for the test: `cert.pem`, and `server.pem` holding the
+// certificate with its key for the server.
+void MakeTestCertificate(const QTemporaryDir& dir) {
+  QProcess openssl;
+  openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                            "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                            dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
+  ASSERT_TRUE(openssl.waitForFinished(60000));
+  ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+  QFile server(dir.filePath("server.pem"));
+  ASSERT_TRUE(server.open(QIODevice::WriteOnly));
+  server.write(readFile(dir.filePath("cert.pem")) + readFile(dir.filePath("key.pem")));
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+}  // namespace
+
+TEST(StatusUpload, TheLoginGoesOnlyInsideTLSAndOnlyToAServerWhoseCertificateChecksOut) {
+  QTemporaryDir certs;
+  MakeTestCertificate(certs);
+  FtpServer ftp;
+  ftp.start(kUser, kPassword, 0, certs.filePath("server.pem"));
+  QTemporaryDir local;
+  const QString file = local.path() + "/status.jpg";
+  WriteBytes(file, QByteArray("the status picture"));
+  TStatusSettings settings;
+  settings.Folder = local.path() + "/";
+  settings.FtpPort = ftp.port();
+  std::atomic<bool> abort{false};
+
+  // A certificate nobody vouches for: no login at all, inside TLS or in the clear.
+  EXPECT_THROW(UploadStatusFiles(settings, {kUser, kPassword}, {file}, abort), EStatusUpload);
+  EXPECT_FALSE(ftp.journal().contains("credentials in the clear")) << ftp.journal().join('|').toStdString();
+  EXPECT_FALSE(ftp.journal().contains("login"));
+  EXPECT_TRUE(ftp.stored().isEmpty());
+
+  // The test's certificate trusted: the login and the file go inside TLS.
+  settings.FtpCAFile = certs.filePath("cert.pem");
+  const TUploadResult result = UploadStatusFiles(settings, {kUser, kPassword}, {file}, abort);
+  EXPECT_TRUE(result.Complete) << result.Reason.toStdString();
+  const QStringList journal = ftp.journal();
+  EXPECT_TRUE(journal.contains("credentials over TLS")) << journal.join('|').toStdString();
+  EXPECT_FALSE(journal.contains("credentials in the clear"));
+  EXPECT_TRUE(journal.contains("data over TLS public_html/status.jpg")) << journal.join('|').toStdString();
+  EXPECT_EQ(readFile(ftp.home() + "/public_html/status.jpg"), QByteArray("the status picture"));
+}
+
+TEST(StatusUpload, EachUploadReplacesTheRemoteFileByteForByte) {
+  FtpServer ftp;
+  ftp.start(kUser, kPassword);
+  QTemporaryDir local;
+  const QString file = local.path() + "/waterfall.jpg";
+  TStatusSettings settings;
+  settings.Folder = local.path() + "/";
+  settings.FtpPort = ftp.port();
+  std::atomic<bool> abort{false};
+  // Every byte value, line ends of both kinds and lone CR and LF: a text transfer would change
+  // them; a second, shorter upload must not be appended nor leave the first one's tail.
+  QByteArray first;
+  for (int i = 0; i < 4096; ++i) first += char(i % 256);
+  first += "line\r\nline\r\n\r\nlone\nlone\r";
+  const QByteArray second = "second\r\nupload\r\n";
+  for (const QByteArray& bytes : {first, second}) {
+    WriteBytes(file, bytes);
+    const TUploadResult result = UploadStatusFiles(settings, {kUser, kPassword}, {file}, abort);
+    ASSERT_TRUE(result.Complete) << result.Reason.toStdString();
+    EXPECT_EQ(readFile(ftp.home() + "/public_html/waterfall.jpg"), bytes);
+  }
+}
+
 TEST(StatusUpload, AnAbortEndsTheUploadWithinAboutASecond) {
   // What the window does when the application quits in the middle of an upload.
   FtpServer ftp;
@@ -530,12 +659,15 @@ TEST_F(StatusSettingsTest, DefaultsAndSettings) {
   EXPECT_EQ(s.FtpHost, "127.0.0.1");
   EXPECT_EQ(s.FtpPort, 21);
   EXPECT_EQ(s.FtpFolder, "/public_html/");
-  writeSettings("[Status]\nfolder=/srv/www\nFTPHost=ftp.example.org\nftpport=2121\nFTPFolder=htdocs\n");
+  EXPECT_EQ(s.FtpCAFile, "");
+  writeSettings("[Status]\nfolder=/srv/www\nFTPHost=ftp.example.org\nftpport=2121\nFTPFolder=htdocs\n"
+                "FTPCAFile=/etc/ssl/host-ca.pem\n");
   s = ReadStatusSettings();
   EXPECT_EQ(s.Folder, "/srv/www/");
   EXPECT_EQ(s.FtpHost, "ftp.example.org");
   EXPECT_EQ(s.FtpPort, 2121);
   EXPECT_EQ(s.FtpFolder, "htdocs");
+  EXPECT_EQ(s.FtpCAFile, "/etc/ssl/host-ca.pem");
   writeSettings("[Status]\nFTPPort=lots\n");
   EXPECT_EQ(ReadStatusSettings().FtpPort, 21);
 }

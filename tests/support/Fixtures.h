@@ -22,6 +22,7 @@ class ScriptedDialogs : public IDialogs {
  public:
   QStringList messages;    // ShowMessage and MessageDlg texts, in order
   QStringList exceptions;  // texts of the application error box
+  QStringList failures;    // texts of the failure boxes (not modal: they hold nothing)
   int beeps = 0;
   std::deque<int> answers;
   std::deque<QString> fileNames;
@@ -42,6 +43,7 @@ class ScriptedDialogs : public IDialogs {
     return MessageDlg(text, type, buttons);
   }
   void ShowException(const QString& text) override;
+  void ShowFailure(const QString& text) override { failures << text; }
   void MessageBeep() override { ++beeps; }
   QString OpenFileName(const QString&, const QString&, const QString&) override;
   QString SaveFileName(const QString&, const QString&, const QString&) override;

@@ -13,7 +13,8 @@ namespace zoki::test {
 FtpServer::FtpServer() = default;
 FtpServer::~FtpServer() { stop(); }
 
-void FtpServer::start(const QString& user, const QString& password, int throttle) {
+void FtpServer::start(const QString& user, const QString& password, int throttle,
+                      const QString& tlsCert) {
   stop();
   QDir().mkpath(home() + "/public_html");
   // The server reads its login from a logins file of its own, as the local run's does.
@@ -28,9 +29,11 @@ void FtpServer::start(const QString& user, const QString& password, int throttle
   }
   ::chmod(QFile::encodeName(logins).constData(), 0600);
   proc_.setProgram("/usr/bin/python3");
-  proc_.setArguments({SourceDir() + "/tools/zoki-ftp-server.py", "--port", "0", "--dir", home(),
+  QStringList args = {SourceDir() + "/tools/zoki-ftp-server.py", "--port", "0", "--dir", home(),
                       "--logins", logins, "--throttle", QString::number(throttle), "--login-delay", "0.1", "--journal",
-                      dir_.path() + "/journal"});
+                      dir_.path() + "/journal"};
+  if (!tlsCert.isEmpty()) args << "--tls-cert" << tlsCert;
+  proc_.setArguments(args);
   proc_.setProcessChannelMode(QProcess::SeparateChannels);
   proc_.start();
   if (!proc_.waitForStarted(10000)) throw std::runtime_error("the FTP server did not start");

@@ -1,8 +1,6 @@
 #include "tests/support/PrivateServer.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,6 +9,7 @@
 #include <stdexcept>
 
 #include "tests/support/Database.h"
+#include "tests/support/Processes.h"
 
 namespace zoki::test {
 namespace {
@@ -20,20 +19,10 @@ QString sourceDir() {
   return env.isEmpty() ? QStringLiteral(ZOKI_SOURCE_DIR_DEFAULT) : env;
 }
 
-// The state letter of a process or thread from its stat file ('R', 'S', 'T', 'Z', ...); 0 when
-// it is gone.
-char processState(const QString& statFile) {
-  QFile stat(statFile);
-  if (!stat.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray text = stat.readAll();
-  const qsizetype close = text.lastIndexOf(')');
-  return close < 0 || close + 2 >= text.size() ? 0 : text[close + 2];
-}
-
 // Whether the process still runs (a zombie no longer counts: it is not our child to reap).
 bool running(pid_t pid) {
   if (::kill(pid, 0) != 0) return false;
-  const char state = processState(QStringLiteral("/proc/%1/stat").arg(pid));
+  const char state = ProcessState(QStringLiteral("/proc/%1/stat").arg(pid));
   return state != 0 && state != 'Z';
 }
 
@@ -41,11 +30,15 @@ bool running(pid_t pid) {
 
 PrivateMariaDB::PrivateMariaDB() {
   if (!dir_.isValid()) throw std::runtime_error("no temporary folder for the private server");
+  launch();
+}
+
+void PrivateMariaDB::launch() {
   QProcess start;
   start.start("bash", {"-c",
-                       ". \"$0/scripts/services.sh\" && zoki_start_mariadb \"$1\" >&2 && "
+                       ". \"$0/scripts/services.sh\" && zoki_start_mariadb \"$1\" $2 >&2 && "
                        "echo \"$ZOKI_MARIADB_PID $ZOKI_TEST_MYSQL_PORT\"",
-                       sourceDir(), dir_.path() + "/mariadb"});
+                       sourceDir(), dir_.path() + "/mariadb", port_ > 0 ? QString::number(port_) : QString()});
   if (!start.waitForFinished(120000) || start.exitCode() != 0) {
     throw std::runtime_error("the private MariaDB did not start: " +
                              start.readAllStandardError().toStdString());
@@ -55,6 +48,16 @@ PrivateMariaDB::PrivateMariaDB() {
   pid_ = out[0].toInt();
   port_ = out[1].toInt();
 }
+
+void PrivateMariaDB::kill() {
+  ::kill(pid_, SIGKILL);
+  QElapsedTimer t;
+  t.start();
+  while (running(pid_) && t.elapsed() < 20000) QThread::msleep(20);
+  if (running(pid_)) throw std::runtime_error("the private MariaDB did not end");
+}
+
+void PrivateMariaDB::restart() { launch(); }
 
 PrivateMariaDB::~PrivateMariaDB() {
   if (pid_ <= 0) return;
@@ -76,43 +79,48 @@ TConnection PrivateMariaDB::login(const QString& database) const {
   return c;
 }
 
-void PrivateMariaDB::createStationDatabase(const QString& name) {
+void PrivateMariaDB::withConnection(const QString& database,
+                                    const std::function<void(QSqlDatabase&)>& work) {
   const QString connection = "zoki-private-" + QString::number(pid_);
   {
     QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", connection);
-    const TConnection l = login(QString());
+    const TConnection l = login(database);
     db.setHostName(l.Host);
     db.setPort(l.Port);
     db.setUserName(l.UserID);
     db.setPassword(l.Password);
+    db.setDatabaseName(l.Database);
     if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+    work(db);
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(connection);
+}
+
+void PrivateMariaDB::createStationDatabase(const QString& name) {
+  withConnection(QString(), [&](QSqlDatabase& db) {
     QSqlQuery q(db);
     if (!q.exec("CREATE DATABASE `" + name + "` CHARACTER SET utf8mb4") || !q.exec("USE `" + name + "`")) {
       throw std::runtime_error(q.lastError().text().toStdString());
     }
     RunSqlScript(db, SchemaFile());
     RunSqlScript(db, CatalogueFile());
-    db.close();
-  }
-  QSqlDatabase::removeDatabase(connection);
+  });
 }
 
-void PrivateMariaDB::stop() {
-  ::kill(pid_, SIGSTOP);
-  // The stop reaches each thread of the server when it is next scheduled: wait until all of them
-  // have stopped, or a request sent now might still be answered.
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 10000) {
-    bool allStopped = true;
-    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid_)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-      if (processState(QStringLiteral("/proc/%1/task/%2/stat").arg(pid_).arg(task)) != 'T') allStopped = false;
-    }
-    if (allStopped) return;
-    QThread::msleep(5);
-  }
-  throw std::runtime_error("the private MariaDB did not stop");
+QVariant PrivateMariaDB::value(const QString& database, const QString& sql, const QVariantList& values) {
+  QVariant result;
+  withConnection(database, [&](QSqlDatabase& db) {
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant& v : values) q.addBindValue(v);
+    if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
+    if (q.next()) result = q.value(0);
+  });
+  return result;
 }
+
+void PrivateMariaDB::stop() { FreezeProcess(pid_); }
 
 void PrivateMariaDB::resume() { ::kill(pid_, SIGCONT); }
 

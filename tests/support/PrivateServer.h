@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
+#include <functional>
 #include <sys/types.h>
 
 #include "model/uZOKICommon.h"
@@ -23,11 +25,21 @@ class PrivateMariaDB {
   TConnection login(const QString& database) const;
   // Creates a database with the station's schema and catalogue.
   void createStationDatabase(const QString& name);
+  // Runs one statement with bound values in a database of the server, on a connection of its
+  // own; the first column of the first row (NULL when there is none). Throws std::runtime_error.
+  QVariant value(const QString& database, const QString& sql, const QVariantList& values = {});
   // Freezes the server (it keeps its connections but answers nothing) and lets it go on.
   void stop();
   void resume();
+  // Kills the server at once (SIGKILL, as a crash or a power cut would), and starts it again on
+  // the same data and port.
+  void kill();
+  void restart();
 
  private:
+  void launch();
+  void withConnection(const QString& database, const std::function<void(QSqlDatabase&)>& work);
+
   QTemporaryDir dir_;
   pid_t pid_ = 0;
   int port_ = 0;

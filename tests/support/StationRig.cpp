@@ -31,11 +31,11 @@ void StationRig::startStation() {
   {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\ZOKI Net\\Analyser", true));
-    reg.WriteString("URL", QString::fromStdString(analyser.url()));
+    reg.WriteString("URL", QString::fromStdString(analyserURL.empty() ? analyser.url() : analyserURL));
     reg.CloseKey();
   }
   Store(StoredValues(peer.device()));
-  const TConnection login = db->login();
+  const TConnection login = databaseLogin ? *databaseLogin : db->login();
   writeLogins(QStringLiteral("[Passwords]\n"
                              "Database\\LocalHost\\UserID=%1\nDatabase\\LocalHost\\Database=%2\n"
                              "Database\\LocalHost\\Host=%3\nDatabase\\LocalHost\\Port=%4\n"
@@ -77,6 +77,15 @@ void StationRig::startScan() {
   frmZOKI->btnStateMouseDown(Qt::LeftButton);
   tick();  // EnterScan
   ASSERT_EQ(frmZOKI->getState(), ProcessScan) << alert().toStdString();
+}
+
+void StationRig::hitIn(TOperatingMode mode) {
+  frmZOKI->ui->rgOpMode->click(mode);
+  startScan();
+  analyser.sim().SetHitEvery(1);
+  ASSERT_TRUE(analyser.sim().FinishFrame());
+  tick();
+  ASSERT_EQ(frmZOKI->getState(), EnterHit);
 }
 
 QString StationRig::alert() const { return frmZOKI ? frmZOKI->panelText(5) : QString(); }

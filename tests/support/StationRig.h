@@ -3,6 +3,8 @@
 // login, the analyser simulator on loopback and an SDR program on a pseudo-terminal. The refresh
 // timer is stopped: tests step the machine by calling the tick handler.
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "model/uZOKICommon.h"
 #include "tests/support/Database.h"
@@ -30,6 +32,9 @@ class StationRig : public WindowsTest {
   }
   // Drives the machine from Off to a running scan (ProcessScan) with the operator's clicks.
   void startScan();
+  // Runs a scan in `mode` until the analyser's next frame ends with a hit and the hit is entered
+  // (EnterHit).
+  void hitIn(TOperatingMode mode);
   QString alert() const;
   // The receiver frequency the SDR program was last tuned to.
   std::int64_t tuned() const { return peer.tuned; }
@@ -42,6 +47,9 @@ class StationRig : public WindowsTest {
   SimHost analyser;
   TSDRPeer peer;
   bool connectDatabase = true;
+  // Where the station finds the analyser and its database, when not the rig's own ones.
+  std::string analyserURL;
+  std::optional<TConnection> databaseLogin;
   // More lines for the logins file's [Passwords] group (the FTP login, for example).
   QString extraLogins;
 };

@@ -14,6 +14,7 @@ class StderrDialogs : public IDialogs {
     return mrOk;
   }
   void ShowException(const QString& text) override { ShowMessage(text); }
+  void ShowFailure(const QString& text) override { ShowMessage(text); }
   void MessageBeep() override {}
   QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
   QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }

@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# The local run (scripts/run) against services that cannot come up: a port another program holds
+# stops the run with a message that names the port and what holds it, except the analyser's
+# default port, which the simulator leaves for a free one (it says which, and the station is
+# started pointed there). A rotor simulator that cannot make its line stops the run too. Every
+# case runs the real script with settings and data folders of its own; it reaches the station
+# only when every service came up. Also: the logins file the first run writes has one
+# [Passwords] group.
+#   RunServicesTest.sh SOURCE_DIR BUILD_DIR
+set -uo pipefail
+SRC=$(cd "$1" && pwd)
+BUILD=$(cd "$2" && pwd)
+
+# The analyser's default port 8099 must be the test's own to hold. In a network namespace of its
+# own it is; where none can be made, the case that needs it is skipped when another program holds
+# 8099 already.
+if [ -z "${ZOKI_RUN_TEST_NETNS:-}" ]; then
+  ns=(unshare --net)
+  [ "$(id -u)" -eq 0 ] || ns=(unshare --net --map-root-user)
+  if "${ns[@]}" true 2>/dev/null; then
+    exec env ZOKI_RUN_TEST_NETNS=1 "${ns[@]}" bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+  fi
+  export ZOKI_RUN_TEST_NETNS=0
+fi
+
+. "$SRC/scripts/services.sh"
+WORK=$(mktemp -d /tmp/zoki-run-test.XXXXXX)
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
+export BUILD_DIR="$BUILD"
+unset ZOKI_CONFIG_DIR ZOKI_DATA_DIR ZOKI_ANALYSER_PORT ZOKI_ANALYSER_SIM ZOKI_ROTOR_SIM \
+  ZOKI_ANALYSER_URL ZOKI_ROTOR_DEVICE DISPLAY WAYLAND_DISPLAY
+mkdir -p "$HOME"
+DATA="$XDG_DATA_HOME/ZOKI"
+LOGINS="$XDG_CONFIG_HOME/ZOKI Net/logins.ini"
+SETTINGS="$XDG_CONFIG_HOME/ZOKI Net/settings.ini"
+OUT="$WORK/run.out"
+HOLDERS=()
+RUN_PID=""
+STATION_PID=""
+
+cleanup() {
+  local p
+  [ -n "$STATION_PID" ] && zoki_stop_pid "$STATION_PID"
+  [ -n "$RUN_PID" ] && zoki_stop_pid "$RUN_PID"
+  for p in "${HOLDERS[@]}"; do zoki_stop_pid "$p"; done
+  # A database server a failed case left behind.
+  [ -s "$DATA/mariadb/mariadbd.pid" ] && zoki_stop_pid "$(cat "$DATA/mariadb/mariadbd.pid")"
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+failures=0
+case_failed=0
+start_case() {
+  CASE="$1"
+  case_failed=0
+}
+end_case() {
+  [ "$case_failed" -eq 1 ] || echo "ok - $CASE"
+}
+fail() {
+  echo "not ok - $CASE: $*"
+  echo "--- the run printed:"
+  cat "$OUT" 2>/dev/null
+  echo "---"
+  case_failed=1
+  failures=$((failures + 1))
+}
+expect_in_output() {
+  grep -Fq -- "$1" "$OUT" || fail "the run did not say \"$1\""
+}
+
+# hold PORT: a program that listens on 127.0.0.1:PORT until the test ends; sets HOLDER to its pid.
+hold() {
+  local ready="$WORK/hold.$1"
+  /usr/bin/python3 -c '
+import socket, sys, time
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1])))
+s.listen()
+print("ready", flush=True)
+time.sleep(3600)' "$1" >"$ready" 2>&1 &
+  HOLDER=$!
+  HOLDERS+=("$HOLDER")
+  zoki_wait_for_line "$ready" '^ready' "$HOLDER"
+}
+release() {
+  zoki_stop_pid "$1"
+}
+
+# run_stops [NAME=VALUE...]: runs the script to its end, with those variables; it must fail
+# before it starts the station.
+run_stops() {
+  timeout 300 env "$@" "$SRC/scripts/run" >"$OUT" 2>&1 </dev/null
+  local rc=$?
+  [ "$rc" -ne 0 ] || fail "the run ended with 0"
+  [ "$rc" -ne 124 ] || fail "the run did not end within 300 s"
+  ! grep -q 'starting the station' "$OUT" || fail "the station was started"
+}
+
+# services_down: every service the run started has stopped again.
+services_down() {
+  if [ -s "$DATA/mariadb/mariadbd.pid" ] && kill -0 "$(cat "$DATA/mariadb/mariadbd.pid")" 2>/dev/null; then
+    fail "the database server still runs"
+  fi
+  if [ -n "${FTP_PORT:-}" ] && zoki_port_taken "$FTP_PORT"; then
+    fail "the FTP server still listens on $FTP_PORT"
+  fi
+}
+
+# descendants PID: the processes below PID.
+descendants() {
+  local kids k
+  kids=$(ps -o pid= --ppid "$1" 2>/dev/null) || return 0
+  for k in $kids; do
+    echo "$k"
+    descendants "$k"
+  done
+}
+
+start_case "logins go into the file's own [Passwords] group; the rest of the file stays as it was"
+mkdir -p "$WORK/merge"
+merge_case() {  # merge_case BEFORE EXPECTED: the file before, and after two lines were added
+  local f="$WORK/merge/logins.ini"
+  rm -f "$f"
+  [ "$1" = "<none>" ] || printf '%b' "$1" >"$f"
+  printf 'New\\Key=1\nNew\\Other=2\n' | zoki_add_logins "$f" || fail "zoki_add_logins failed"
+  [ "$(cat "$f")" = "$(printf '%b' "$2")" ] || fail "from '$1' it made '$(cat "$f")'"
+  [ "$(stat -c %a "$f")" = 600 ] || fail "mode $(stat -c %a "$f")"
+}
+merge_case '<none>' '[Passwords]\nNew\\Key=1\nNew\\Other=2'
+merge_case '; mine\n[Colours]\nx=1' '; mine\n[Colours]\nx=1\n\n[Passwords]\nNew\\Key=1\nNew\\Other=2'
+merge_case '; mine\n[passwords]\nFTP\\UserName=me\n\n[Colours]\nx=1\n' \
+  '; mine\n[passwords]\nFTP\\UserName=me\nNew\\Key=1\nNew\\Other=2\n\n[Colours]\nx=1'
+merge_case '[Passwords]\r\nA=1' '[Passwords]\r\nA=1\r\nNew\\Key=1\r\nNew\\Other=2\r'
+end_case
+
+start_case "an analyser port chosen with ZOKI_ANALYSER_PORT and taken stops the run"
+port=$(zoki_free_port)
+hold "$port"
+run_stops ZOKI_ANALYSER_PORT="$port"
+expect_in_output "cannot listen on 127.0.0.1:$port (ZOKI_ANALYSER_PORT)"
+expect_in_output "taken by python3 (pid $HOLDER)"
+release "$HOLDER"
+FTP_PORT=$(sed -n 's/^FTPPort=//p' "$SETTINGS" 2>/dev/null | head -n 1)
+[ -n "$FTP_PORT" ] || fail "the first run pointed the status report nowhere"
+services_down
+end_case
+
+start_case "the first run writes its logins into one [Passwords] group"
+[ "$(grep -ci '^\[passwords\]' "$LOGINS")" -eq 1 ] || fail "$(grep -ci '^\[passwords\]' "$LOGINS") groups"
+grep -q '^Database\\LocalHost\\Password=.' "$LOGINS" || fail "no database login"
+grep -q '^FTP\\Password=.' "$LOGINS" || fail "no FTP login"
+[ "$(stat -c %a "$LOGINS")" = 600 ] || fail "mode $(stat -c %a "$LOGINS")"
+end_case
+
+start_case "the analyser's port 8099 taken: the simulator takes a free one and the station calls it there"
+if hold 8099; then
+  "$SRC/scripts/run" >"$OUT" 2>&1 </dev/null &
+  RUN_PID=$!
+  for _ in $(seq 1 1200); do
+    for p in $(descendants "$RUN_PID"); do
+      [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$BUILD/control/zoki" ] && STATION_PID=$p
+    done
+    [ -n "$STATION_PID" ] && break
+    kill -0 "$RUN_PID" 2>/dev/null || break
+    sleep 0.5
+  done
+  if [ -z "$STATION_PID" ]; then
+    fail "the station was not started"
+  else
+    expect_in_output "port 8099 is taken by python3 (pid $HOLDER)"
+    url=$(grep -Eo 'listens on http://127\.0\.0\.1:[0-9]+/bin' "$OUT" | head -n 1)
+    url=${url#listens on }
+    if [ -z "$url" ] || [ "$url" = "http://127.0.0.1:8099/bin" ]; then
+      fail "the run named no other port"
+    else
+      tr '\0' '\n' <"/proc/$STATION_PID/environ" | grep -qx "ZOKI_ANALYSER_URL=$url" ||
+        fail "the station was not pointed at $url"
+      server=$(/usr/bin/python3 -c '
+import sys, urllib.error, urllib.request
+try:
+    urllib.request.urlopen(sys.argv[1], timeout=10)
+except urllib.error.HTTPError as e:
+    print(e.headers.get("Server", ""))' "$url")
+      [ "$server" = "zoki-analyser-sim" ] || fail "no analyser simulator answers at $url"
+    fi
+    kill "$STATION_PID"
+    wait "$RUN_PID"
+    STATION_PID=""
+    RUN_PID=""
+    services_down
+    sim_port=${url##*:}
+    sim_port=${sim_port%%/*}
+    [ -z "$sim_port" ] || ! zoki_port_taken "$sim_port" || fail "the simulator still listens"
+  fi
+  release "$HOLDER"
+  end_case
+elif [ "$ZOKI_RUN_TEST_NETNS" = 1 ]; then
+  fail "could not hold port 8099 in a network namespace of its own"
+else
+  echo "skipped - $CASE: another program holds 8099 and no network namespace can be made"
+fi
+
+start_case "the database's port taken stops the run"
+db_port=$(cat "$DATA/mariadb/port")
+hold "$db_port"
+run_stops
+expect_in_output "database server cannot listen on 127.0.0.1:$db_port"
+expect_in_output "taken by python3 (pid $HOLDER)"
+expect_in_output "$DATA/mariadb/port"
+release "$HOLDER"
+services_down
+end_case
+
+start_case "the status report's FTP port taken stops the run"
+hold "$FTP_PORT"
+run_stops
+expect_in_output "FTP server cannot listen on 127.0.0.1:$FTP_PORT"
+expect_in_output "taken by python3 (pid $HOLDER)"
+expect_in_output '"FTPPort"'
+release "$HOLDER"
+services_down
+end_case
+
+start_case "a rotor simulator that cannot make its line stops the run"
+mkdir -p "$DATA/rotor-line/in-the-way"
+run_stops
+expect_in_output "the rotor simulator did not start"
+expect_in_output "cannot link $DATA/rotor-line"
+rm -rf "$DATA/rotor-line"
+services_down
+end_case
+
+start_case "the logins file keeps one [Passwords] group over the runs"
+[ "$(grep -ci '^\[passwords\]' "$LOGINS")" -eq 1 ] || fail "$(grep -ci '^\[passwords\]' "$LOGINS") groups"
+end_case
+
+echo "$failures failed"
+[ "$failures" -eq 0 ]
