@@ -890,9 +890,13 @@ std::unique_ptr<pugi::xml_document> ParseXMLText(const QString& text) {
       }
       if ((n.type() == pugi::node_element || n.type() == pugi::node_pi) && !validName(fromUtf8(n.name())))
         problem = QStringLiteral("\"%1\" is not a valid name here").arg(fromUtf8(n.name()));
-      // Comments and processing instructions cannot escape characters either.
+      // Comments and processing instructions cannot escape characters either, nor hold their own
+      // end, which the dropped characters may have left standing.
       if ((n.type() == pugi::node_comment || n.type() == pugi::node_pi) && !ansiOnly(fromUtf8(n.value())))
         problem = QStringLiteral("A comment or processing instruction holds characters outside Windows-1252");
+      if ((n.type() == pugi::node_comment && std::strstr(n.value(), "-->")) ||
+          (n.type() == pugi::node_pi && std::strstr(n.value(), "?>")))
+        problem = QStringLiteral("A comment or processing instruction holds characters a document cannot carry");
       for (pugi::xml_attribute a = n.first_attribute(); a && problem.isEmpty(); a = a.next_attribute()) {
         if (!validName(fromUtf8(a.name())))
           problem = QStringLiteral("\"%1\" is not a valid name here").arg(fromUtf8(a.name()));

@@ -261,6 +261,14 @@ TEST(DocumentText, ATextWithoutItsControlCharactersReadsBackAsWritten) {
     back.LoadFromXML(text);
     EXPECT_EQ(back.XML(), text) << xml;
   }
+  // A comment or processing instruction whose end the dropped characters would leave standing
+  // inside it cannot be written: such a text is refused, as one with characters outside
+  // Windows-1252 in them is.
+  for (const char* xml : {"<ZOKI_Station><?pi a?\x01>b?></ZOKI_Station>",
+                          "<ZOKI_Station><!--a-\x02->b--></ZOKI_Station>"}) {
+    TXMLDocument doc;
+    EXPECT_THROW(doc.LoadFromStream(QByteArray(xml)), EDOMParseError) << xml;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
