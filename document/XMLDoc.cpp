@@ -77,7 +77,14 @@ class TXMLTree {
 
 namespace {
 
-QString fromUtf8(const char* s) { return QString::fromUtf8(s); }
+// A node's name or value: QString::fromUtf8 takes a leading U+FEFF for a byte order mark and
+// drops it, which would change the node (a processing instruction "\uFEFFxml" became a second
+// declaration).
+QString fromUtf8(const char* s) {
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                     QStringConverter::Flag::ConvertInitialBom);
+  return decoder(QByteArrayView(s));
+}
 
 bool inAnsi(char32_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return true;

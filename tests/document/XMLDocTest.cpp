@@ -271,6 +271,23 @@ TEST(DocumentText, ATextWithoutItsControlCharactersReadsBackAsWritten) {
   }
 }
 
+// A zero-width no-break space (the byte order mark's character) at the start of a name or text
+// is a character like any other: reading it as a byte order mark and dropping it turned a
+// processing instruction "\uFEFFxml" into a second declaration that no longer reads back.
+TEST(DocumentText, ALeadingZeroWidthNoBreakSpaceIsKeptOrRefusedNeverDropped) {
+  TXMLDocument pi;
+  EXPECT_THROW(pi.LoadFromStream(QByteArray("\xEF\xBB\xBF<?\xEF\xBB\xBFxml ve=\"?>\n<ZOKI_Station/>\n")),
+               EDOMParseError);
+  TXMLDocument text;
+  text.LoadFromStream(QByteArray("<ZOKI_Station a=\"\xEF\xBB\xBFv\">\xEF\xBB\xBFt</ZOKI_Station>"));
+  EXPECT_EQ(text.DocumentElement()->Text(), QStringLiteral("\uFEFFt"));
+  EXPECT_EQ(text.DocumentElement()->Attributes(QStringLiteral("a")).toString(), QStringLiteral("\uFEFFv"));
+  TXMLDocument back;
+  back.LoadFromXML(text.XML());
+  EXPECT_EQ(back.XML(), text.XML());
+  EXPECT_EQ(back.DocumentElement()->Text(), QStringLiteral("\uFEFFt"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Life cycle
 
