@@ -1,6 +1,7 @@
 // Every text the operator reads in a window fits its control with the platform's default font.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLocale>
 
 #include "control/About/uAbout.h"
@@ -14,6 +15,10 @@
 #include "status/uStatus.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TextFit.h"
+#include "ui_uAntenna.h"
+#include "ui_uFileManager.h"
+#include "ui_uSDRConsole.h"
+#include "ui_uZOKI.h"
 
 namespace {
 
@@ -25,6 +30,26 @@ TEST_F(TextsFit, EveryWindowShowsItsTextsWhole) {
   QStringList cut;
   for (QWidget* w : windows) cut << zoki::test::TextsThatDoNotFit(w);
   EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+}
+
+// The about box as each window's "About" entry opens it, filled with the version block: the
+// first opening as well as a later one.
+TEST_F(TextsFit, TheAboutBoxShowsItsTextsWholeFromEveryAboutEntry) {
+  const struct {
+    const char* window;
+    QAction* entry;
+  } entries[] = {{"main", frmZOKI->ui->mnuAbout},
+                 {"receiver", frmReceiver->ui->mnuAbout},
+                 {"antenna", frmAntenna->ui->mnuAbout},
+                 {"file manager", frmFileManager->ui->mnuAbout}};
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.window);
+    frmAbout->hide();
+    e.entry->trigger();
+    ASSERT_TRUE(frmAbout->isVisible());
+    const QStringList cut = zoki::test::TextsThatDoNotFit(frmAbout);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+  }
 }
 
 // The fixed alerts of the scan control and of the analyser calls show whole in the alert panel,
