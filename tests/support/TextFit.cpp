@@ -1,16 +1,21 @@
 #include "tests/support/TextFit.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
-#include <QTabWidget>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionButton>
+#include <QTabWidget>
+#include <QTableView>
 
 #include "platform/Controls.h"
 
@@ -34,8 +39,16 @@ QSize needed(QWidget* w, QString* text) {
   }
   if (auto* label = qobject_cast<QLabel*>(w)) {
     *text = label->text();
-    if (text->isEmpty() || label->wordWrap() || !label->pixmap().isNull()) return {};
+    if (text->isEmpty() || !label->pixmap().isNull()) return {};
+    // A label that wraps its text needs the height of its lines at the width it has.
+    if (label->wordWrap()) return {label->width(), label->heightForWidth(label->width())};
     return label->sizeHint();
+  }
+  if (auto* bar = qobject_cast<QStatusBar*>(w)) {
+    *text = bar->currentMessage();
+    if (text->isEmpty()) return {};
+    // The message is drawn from the bar's left edge, a few pixels in, on one line.
+    return {bar->fontMetrics().horizontalAdvance(*text) + 8, bar->fontMetrics().height()};
   }
   if (auto* check = qobject_cast<QCheckBox*>(w)) {
     *text = check->text();
@@ -65,6 +78,51 @@ QSize needed(QWidget* w, QString* text) {
   return {};
 }
 
+// The titles and the cells of a grid whose column is narrower than its text. Every row the grid
+// holds is measured, shown or scrolled to.
+QStringList cutGridTexts(QWidget* window, QTableView* grid) {
+  QStringList out;
+  const QAbstractItemModel* m = grid->model();
+  if (!m) return out;
+  const QHeaderView* titles = grid->horizontalHeader();
+  const QFontMetrics fm = grid->fontMetrics();
+  // An item's text stands this far from each side of its cell.
+  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  const auto cut = [&](const QString& where, const QString& text, int need, int has) {
+    out << QStringLiteral("%1/%2%3: \"%4\" needs %5, has %6")
+               .arg(window->objectName(), grid->objectName(), where, text)
+               .arg(need)
+               .arg(has);
+  };
+  static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
+  for (int c = 0; c < m->columnCount(); ++c) {
+    if (grid->isColumnHidden(c)) continue;
+    const int has = grid->columnWidth(c);
+    const QString title = m->headerData(c, Qt::Horizontal).toString();
+    // The title's text and the style's room around it, as the header sizes a section.
+    QStyleOptionHeader opt;
+    opt.initFrom(titles);
+    opt.section = c;
+    opt.text = title;
+    opt.fontMetrics = titles->fontMetrics();
+    const QSize text(titles->fontMetrics().horizontalAdvance(title), titles->fontMetrics().height());
+    const int titleNeeds =
+        titles->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, text, titles).width();
+    if (titles->isVisible() && titleNeeds > has) cut(QStringLiteral("[title %1]").arg(c), title, titleNeeds, has);
+    for (int r = 0; r < m->rowCount(); ++r) {
+      // A cell shows one line: what follows a line end stays below it.
+      const QString text = m->index(r, c).data().toString().section(lineEnd, 0, 0);
+      if (text.isEmpty()) continue;
+      const int need = fm.horizontalAdvance(text) + 2 * margin;
+      if (need > has) {
+        cut(QStringLiteral("[%1,%2]").arg(r).arg(c), text, need, has);
+        break;  // one cut cell tells the column
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 namespace {
@@ -77,6 +135,10 @@ QStringList shownTexts(QWidget* window) {
   const QList<QWidget*> all = window->findChildren<QWidget*>();
   for (QWidget* w : all) {
     if (!w->isVisibleTo(window) || w->isWindow()) continue;
+    if (auto* grid = qobject_cast<QTableView*>(w)) {
+      out << cutGridTexts(window, grid);
+      continue;
+    }
     QString text;
     const QSize need = needed(w, &text);
     if (need.isEmpty()) continue;
