@@ -1,7 +1,6 @@
 #include "document/uFileManager.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -80,14 +79,9 @@ TfrmFileManager::TfrmFileManager(QWidget* parent)
   ui->sbFileManager->setPanelText(0, QStringLiteral("Stat:"));
   ui->sbFileManager->setPanelText(2, QStringLiteral("Hint:"));
   ui->sbFileManager->setPanelText(4, QStringLiteral("Event"));
-  // Room for what the window says of the station's files, named as the analyser names its frame
-  // files; the window is made as wide as its status bar then needs.
-  const QString frameFile = shortName(QDir::homePath() + QStringLiteral("/ZOKI_20261213_235958_00042.wav"));
-  ui->sbFileManager->reservePanel(1, {QStringLiteral("Nothing saved: no WAV file is open")});
-  ui->sbFileManager->reservePanel(2, {QStringLiteral("File Exists.  "), QStringLiteral("File Does Not Exist so creating")});
-  ui->sbFileManager->reservePanel(
-      5, {QStringLiteral("Corrupt file: ") + frameFile, frameFile + QStringLiteral(" No ZML"),
-          QStringLiteral("Nothing saved: no JPG picture is open")});
+  // What the window says of a file (its name and what became of it) takes the room the hint
+  // panel leaves unused.
+  ui->sbFileManager->setSparePanel(3);
   FControls = std::make_unique<TControls>(this);
   SetFields(TFileManagerFields{});
 

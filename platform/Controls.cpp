@@ -318,11 +318,38 @@ void TStatusBar::reservePanel(int i, const QStringList& texts) {
   fitPanel(i);
 }
 
+int TStatusBar::panelWidth(int i) const {
+  const QLabel* lab = labels_[i];
+  return qMax(widths_[i], lab->text().isEmpty() ? 0 : lab->sizeHint().width());
+}
+
 void TStatusBar::fitPanel(int i) {
   QLabel* lab = labels_[i];
-  const int width = qMax(widths_[i], lab->text().isEmpty() ? 0 : lab->sizeHint().width());
+  const int width = panelWidth(i);
   if (i + 1 < labels_.size()) lab->setFixedWidth(width);
   lab->setMinimumWidth(width);
+  if (i != spare_) fitSparePanel();
+}
+
+void TStatusBar::setSparePanel(int i) {
+  spare_ = i >= 0 && i + 1 < labels_.size() ? i : -1;
+  fitSparePanel();
+}
+
+void TStatusBar::fitSparePanel() {
+  if (spare_ < 0 || spare_ + 1 >= labels_.size()) return;
+  int others = layout()->spacing() * int(labels_.size() - 1);
+  for (int j = 0; j < labels_.size(); ++j)
+    if (j != spare_) others += panelWidth(j);
+  QLabel* lab = labels_[spare_];
+  const int text = lab->text().isEmpty() ? 0 : lab->sizeHint().width();
+  const int width = qMax(text, qMin(panelWidth(spare_), this->width() - others));
+  lab->setFixedWidth(width);
+}
+
+void TStatusBar::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  fitSparePanel();
 }
 
 QString TStatusBar::panelText(int i) const {

@@ -209,7 +209,8 @@ class TRadioGroup : public QGroupBox {
 };
 
 // A status bar of fixed-width panels, each holding one text; the last panel takes the rest. A
-// panel is never narrower than its designed width, and widens to show a longer text whole.
+// panel is never narrower than its designed width, and widens to show a longer text whole (only
+// a spare panel gives way, below).
 class TStatusBar : public QWidget {
   Q_OBJECT
  public:
@@ -220,11 +221,20 @@ class TStatusBar : public QWidget {
   void setPanelText(int i, const QString& text);
   // Widens a panel's designed width so each of these texts shows whole in it.
   void reservePanel(int i, const QStringList& texts);
+  // A panel that gives up the room its own text leaves unused when the other panels' texts need
+  // more than the bar has (a hint panel, mostly empty); it never gets narrower than its text.
+  void setSparePanel(int i);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void fitPanel(int i);
+  void fitSparePanel();
+  int panelWidth(int i) const;
   QVector<QLabel*> labels_;
   QVector<int> widths_;
+  int spare_ = -1;
 };
 
 // A picture that works as a button: it reports the mouse entering, leaving and clicking it.
