@@ -1,4 +1,6 @@
 // The database choice and the station's simulation switch.
+#include <optional>
+
 #include "control/uZOKI.h"
 #include "database/uDatabase.h"
 #include "equipment/uAntenna.h"
@@ -9,20 +11,34 @@ using namespace zoki;
 
 void TfrmZOKI::btndBConnectClick() {
   setAlert(QString());
+  std::optional<TConnection> chosen;
+  switch (ui->rgDatabase->itemIndex()) {
+    case 1: chosen = LocalHostConnection; break;
+    case 2: chosen = RemoteHostConnection; break;
+    case 3:
+      chosen = LocalHostConnection;
+      chosen->Database = "Test";
+      break;
+    default: break;
+  }
+  // The ids an open scan holds are ids of the database it was opened in: before another one is
+  // connected the scan is left as a right click leaves it, its row closed where it was opened
+  // (or kept by the store until that database is back).
+  const TMyConnection& con = frmDB->conDB;
+  if (chosen && OpenScanId != 0 &&
+      (chosen->Host != con.Server || chosen->Port != con.Port || chosen->Database != con.Database)) {
+    leaveHit();
+    FScan.reset();
+    if (postOpenScan()) setState(EnterSetup);
+  }
   try {
     frmDB->conDB.Disconnect();
     SetBackground(ui->pnlDB, clSilver);
-    switch (ui->rgDatabase->itemIndex()) {
-      case 1: dBConnection = LocalHostConnection; break;
-      case 2: dBConnection = RemoteHostConnection; break;
-      case 3:
-        dBConnection = LocalHostConnection;
-        dBConnection.Database = "Test";
-        break;
-      default:
-        frmDB->conDB.Disconnect();
-        return;
+    if (!chosen) {
+      frmDB->conDB.Disconnect();
+      return;
     }
+    dBConnection = *chosen;
     frmDB->setLogIn(dBConnection);
     frmDB->conDB.Connect();
     if (frmDB->OnLine()) {

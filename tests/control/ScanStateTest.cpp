@@ -464,3 +464,116 @@ TEST_F(ScanState, StationDocumentUpdateOnlyInProcessingStates) {
 }
 
 }  // namespace
+
+// The operator connects another database while a scan runs: the ids the scan holds belong to the
+// database it was opened in, and no row of the other one may be taken for them.
+class DatabaseSwitch : public ScanState {
+ protected:
+  void SetUp() override {
+    StationRig::SetUp();
+    other = std::make_unique<ScratchDatabase>(false);
+    const TConnection login = other->login();
+    extraLogins = QStringLiteral("Database\\RemoteHost\\UserID=%1\nDatabase\\RemoteHost\\Database=%2\n"
+                                 "Database\\RemoteHost\\Host=%3\nDatabase\\RemoteHost\\Port=%4\n"
+                                 "Database\\RemoteHost\\Password=%5\n")
+                      .arg(login.UserID, login.Database, login.Host)
+                      .arg(login.Port)
+                      .arg(login.Password);
+    startStation();
+  }
+  void TearDown() override {
+    ScanState::TearDown();
+    other.reset();
+  }
+  // Open scans rows in the other database whose ids are the ones this station's scans get.
+  void shadowScans(int n) {
+    for (int i = 0; i < n; ++i) {
+      other->admin().exec("INSERT INTO scans (target_id, grid_square, start_date_time, end_date_time, "
+                          "start_freq, end_freq, hits, notes) VALUES (1, 'XX00xx', "
+                          "'2026-01-01 00:00:00', '0001-01-01 00:00:00', 1, 0, 0, 'other')");
+    }
+  }
+  int otherOpenScans() {
+    return other->admin()
+        .value("SELECT COUNT(*) FROM scans WHERE end_date_time = '0001-01-01 00:00:00'")
+        .toInt();
+  }
+  std::unique_ptr<ScratchDatabase> other;
+};
+
+TEST_F(DatabaseSwitch, AScanIsClosedInItsOwnDatabaseAndTheMachineGoesBackToSetup) {
+  shadowScans(3);
+  chooseMode(AutoScan);
+  startScan();
+  const int id = frmZOKI->OpenScanId;
+  ASSERT_GT(id, 0);
+  ASSERT_LE(id, 3);
+
+  frmZOKI->ui->rgDatabase->setItemIndex(2);
+  frmZOKI->btndBConnectClick();
+  ASSERT_TRUE(frmDB->OnLine()) << alert().toStdString();
+  EXPECT_EQ(frmDB->conDB.Database, other->name());
+  EXPECT_EQ(openScans(), 0);  // closed where it was opened, as a right click would
+  EXPECT_EQ(frmZOKI->OpenScanId, 0);
+  EXPECT_EQ(frmZOKI->getState(), EnterSetup);
+
+  // Frames end and hits come: nothing is written under the old ids into the other database.
+  analyser.sim().SetHitEvery(1);
+  ASSERT_TRUE(sim().FinishFrame());
+  ticks(4);
+  EXPECT_EQ(frmZOKI->getState(), ProcessSetup);
+  EXPECT_EQ(otherOpenScans(), 3);
+  EXPECT_EQ(other->admin().value("SELECT COUNT(*) FROM scans").toInt(), 3);
+  EXPECT_EQ(other->admin().value("SELECT COUNT(*) FROM hits").toInt(), 0);
+  EXPECT_TRUE(dialogs.failures.isEmpty()) << dialogs.failures.join('|').toStdString();
+}
+
+TEST_F(DatabaseSwitch, AHitIsLeftAndItsScanClosedInItsOwnDatabase) {
+  shadowScans(3);
+  hitIn(AutoScan);
+  tick();  // EnterHit: the hit row is written
+  ASSERT_EQ(frmZOKI->getState(), ProcessHit);
+  ASSERT_GT(frmZOKI->OpenHitId, 0);
+
+  frmZOKI->ui->rgDatabase->setItemIndex(2);
+  frmZOKI->btndBConnectClick();
+  ASSERT_TRUE(frmDB->OnLine());
+  EXPECT_EQ(frmZOKI->OpenHitId, 0);
+  EXPECT_EQ(frmZOKI->OpenScanId, 0);
+  EXPECT_EQ(openScans(), 0);
+  sim().FinishFrame();  // a frame may run or not: either way nothing reaches the other database
+  ticks(4);
+  EXPECT_EQ(other->admin().value("SELECT COUNT(*) FROM zoki_data").toInt(), 0);
+  EXPECT_EQ(other->admin().value("SELECT COUNT(*) FROM hits").toInt(), 0);
+  EXPECT_EQ(otherOpenScans(), 3);
+}
+
+TEST_F(DatabaseSwitch, ConnectingTheSameDatabaseAgainKeepsTheScanGoing) {
+  chooseMode(AutoScan);
+  startScan();
+  const int id = frmZOKI->OpenScanId;
+  frmZOKI->btndBConnectClick();  // LocalHost again
+  ASSERT_TRUE(frmDB->OnLine());
+  EXPECT_EQ(frmZOKI->OpenScanId, id);
+  EXPECT_EQ(frmZOKI->getState(), ProcessScan);
+  EXPECT_EQ(openScans(), 1);
+}
+
+TEST_F(DatabaseSwitch, AScanThatCannotBeClosedNowIsClosedWhenItsDatabaseIsBack) {
+  chooseMode(AutoScan);
+  startScan();
+  const int id = frmZOKI->OpenScanId;
+  frmZOKI->btnDBDisconnectClick();
+  frmZOKI->ui->rgDatabase->setItemIndex(2);
+  frmZOKI->btndBConnectClick();
+  ASSERT_TRUE(frmDB->OnLine());
+  EXPECT_EQ(frmZOKI->OpenScanId, 0);
+  EXPECT_EQ(alert(), "Last Scan NOT posted");
+  EXPECT_EQ(openScans(), 1);
+  frmZOKI->ui->rgDatabase->setItemIndex(1);
+  frmZOKI->btndBConnectClick();
+  ASSERT_TRUE(frmDB->OnLine());
+  EXPECT_EQ(openScans(), 0);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM scans WHERE scan_id = ?", {id}).toInt(), 1);
+  EXPECT_EQ(otherOpenScans(), 0);
+}
