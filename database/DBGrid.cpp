@@ -222,6 +222,9 @@ void TDBGrid::fitColumns(bool widenOnly) {
     fitPending_ = true;
     return;
   }
+  // A fit owed from while the grid was hidden is a whole one, even when rows arriving as the
+  // grid is shown ask first.
+  if (fitPending_) widenOnly = false;
   fitPending_ = false;
   for (int c = 0; c < model_->columnCount(); ++c) {
     const int before = columnWidth(c);

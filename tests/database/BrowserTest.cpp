@@ -743,6 +743,12 @@ TEST_F(BrowserTest, EveryGridShowsItsTitlesAndValuesWhole) {
 
   const QStringList cut = zoki::test::TextsThatDoNotFit(frmDB);
   EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+  // Nor is a column wider than its texts: what follows it stays in view.
+  for (TDBGrid* grid : {form().gridConstellations, form().gridTargets, form().gridScans,
+                        form().gridHits, form().gridZOKIData, form().gridBirds}) {
+    const QStringList wide = zoki::test::GridColumnsWiderThanTheirTexts(grid, 4);
+    EXPECT_TRUE(wide.isEmpty()) << wide.join('\n').toStdString();
+  }
   QLocale::setDefault(QLocale::c());
 }
 

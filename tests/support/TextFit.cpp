@@ -78,46 +78,71 @@ QSize needed(QWidget* w, QString* text) {
   return {};
 }
 
-// The titles and the cells of a grid whose column is narrower than its text. Every row the grid
-// holds is measured, shown or scrolled to.
+// What a grid's column needs to show its title and the widest of its values (every row the grid
+// holds, shown or scrolled to).
+struct TColumnNeeds {
+  int title = 0;
+  int cells = 0;
+  int widestRow = -1;
+  QString widest;
+};
+
+TColumnNeeds columnNeeds(const QTableView* grid, int c) {
+  TColumnNeeds n;
+  const QAbstractItemModel* m = grid->model();
+  const QHeaderView* titles = grid->horizontalHeader();
+  // The title's text and the style's room around it, as the header sizes a section.
+  const QString title = m->headerData(c, Qt::Horizontal).toString();
+  QStyleOptionHeader opt;
+  opt.initFrom(titles);
+  opt.section = c;
+  opt.text = title;
+  opt.fontMetrics = titles->fontMetrics();
+  const QSize text(titles->fontMetrics().horizontalAdvance(title), titles->fontMetrics().height());
+  if (titles->isVisibleTo(grid))
+    n.title = titles->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, text, titles).width();
+  // An item's text stands this far from each side of its cell.
+  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
+  for (int r = 0; r < m->rowCount(); ++r) {
+    // A cell shows one line: what follows a line end stays below it.
+    const QString value = m->index(r, c).data().toString().section(lineEnd, 0, 0);
+    if (value.isEmpty()) continue;
+    const int need = grid->fontMetrics().horizontalAdvance(value) + 2 * margin;
+    if (need > n.cells) {
+      n.cells = need;
+      n.widest = value;
+      n.widestRow = r;
+    }
+  }
+  return n;
+}
+
+QString gridPlace(QWidget* window, const QTableView* grid, const QString& where) {
+  return QStringLiteral("%1/%2%3").arg(window->objectName(), grid->objectName(), where);
+}
+
+// The titles and the widest cells of a grid's columns that are narrower than their texts.
 QStringList cutGridTexts(QWidget* window, QTableView* grid) {
   QStringList out;
   const QAbstractItemModel* m = grid->model();
   if (!m) return out;
-  const QHeaderView* titles = grid->horizontalHeader();
-  const QFontMetrics fm = grid->fontMetrics();
-  // An item's text stands this far from each side of its cell.
-  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
-  const auto cut = [&](const QString& where, const QString& text, int need, int has) {
-    out << QStringLiteral("%1/%2%3: \"%4\" needs %5, has %6")
-               .arg(window->objectName(), grid->objectName(), where, text)
-               .arg(need)
-               .arg(has);
-  };
-  static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
   for (int c = 0; c < m->columnCount(); ++c) {
     if (grid->isColumnHidden(c)) continue;
     const int has = grid->columnWidth(c);
-    const QString title = m->headerData(c, Qt::Horizontal).toString();
-    // The title's text and the style's room around it, as the header sizes a section.
-    QStyleOptionHeader opt;
-    opt.initFrom(titles);
-    opt.section = c;
-    opt.text = title;
-    opt.fontMetrics = titles->fontMetrics();
-    const QSize text(titles->fontMetrics().horizontalAdvance(title), titles->fontMetrics().height());
-    const int titleNeeds =
-        titles->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, text, titles).width();
-    if (titles->isVisible() && titleNeeds > has) cut(QStringLiteral("[title %1]").arg(c), title, titleNeeds, has);
-    for (int r = 0; r < m->rowCount(); ++r) {
-      // A cell shows one line: what follows a line end stays below it.
-      const QString text = m->index(r, c).data().toString().section(lineEnd, 0, 0);
-      if (text.isEmpty()) continue;
-      const int need = fm.horizontalAdvance(text) + 2 * margin;
-      if (need > has) {
-        cut(QStringLiteral("[%1,%2]").arg(r).arg(c), text, need, has);
-        break;  // one cut cell tells the column
-      }
+    const TColumnNeeds n = columnNeeds(grid, c);
+    if (n.title > has) {
+      out << QStringLiteral("%1: \"%2\" needs %3, has %4")
+                 .arg(gridPlace(window, grid, QStringLiteral("[title %1]").arg(c)),
+                      m->headerData(c, Qt::Horizontal).toString())
+                 .arg(n.title)
+                 .arg(has);
+    }
+    if (n.cells > has) {
+      out << QStringLiteral("%1: \"%2\" needs %3, has %4")
+                 .arg(gridPlace(window, grid, QStringLiteral("[%1,%2]").arg(n.widestRow).arg(c)), n.widest)
+                 .arg(n.cells)
+                 .arg(has);
     }
   }
   return out;
@@ -176,6 +201,28 @@ QStringList shownTexts(QWidget* window) {
 }
 
 }  // namespace
+
+QStringList GridColumnsWiderThanTheirTexts(QTableView* grid, int slack) {
+  QStringList out;
+  const QAbstractItemModel* m = grid->model();
+  if (!m) return out;
+  for (int c = 0; c < m->columnCount(); ++c) {
+    if (grid->isColumnHidden(c)) continue;
+    const TColumnNeeds n = columnNeeds(grid, c);
+    // The header asks for the room of a highlighted (bold) title: that much is the title's own.
+    const QHeaderView* titles = grid->horizontalHeader();
+    const int title = titles->isVisibleTo(grid) ? qMax(n.title, titles->sectionSizeHint(c)) : 0;
+    const int need = qMax(title, n.cells);
+    if (grid->columnWidth(c) > need + slack) {
+      out << QStringLiteral("%1: needs %2, has %3")
+                 .arg(gridPlace(grid->window(), grid,
+                                QStringLiteral("[%1]").arg(m->headerData(c, Qt::Horizontal).toString())))
+                 .arg(need)
+                 .arg(grid->columnWidth(c));
+    }
+  }
+  return out;
+}
 
 QStringList TextsThatDoNotFit(QWidget* window) {
   const bool shown = window->isVisible();

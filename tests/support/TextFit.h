@@ -2,6 +2,7 @@
 // Finds the operator-visible texts of a window that do not fit their controls.
 #include <QStringList>
 
+class QTableView;
 class QWidget;
 
 namespace zoki::test {
@@ -12,5 +13,9 @@ namespace zoki::test {
 // grids are measured with their own fonts; hidden controls are skipped. A control that reaches
 // out of one of its containers counts as cut off too.
 QStringList TextsThatDoNotFit(QWidget* window);
+
+// One line per column of the grid that is more than `slack` pixels wider than its title and its
+// widest value need: room the columns after it could have had.
+QStringList GridColumnsWiderThanTheirTexts(QTableView* grid, int slack);
 
 }  // namespace zoki::test
