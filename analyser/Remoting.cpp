@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <mutex>
 
 #include "analyser/AnalyserErrors.h"
@@ -93,6 +95,9 @@ void globalInit() {
 }
 
 // libcurl asks about once a second (and at every step of a transfer) whether to go on.
+constexpr std::chrono::milliseconds kQuickAnswer{2};
+constexpr std::chrono::milliseconds kAbortPoll{100};
+
 int keepGoing(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<const std::atomic<bool>*>(abort)->load() ? 1 : 0;
 }
@@ -102,7 +107,12 @@ int keepGoing(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 THTTPChannel::THTTPChannel(const TAnalyserSettings& settings) : url_(settings.URL.toStdString()) {
   globalInit();
   curl_ = curl_easy_init();
-  if (!curl_) throw ETransportError("the HTTP client could not be started");
+  multi_ = curl_multi_init();
+  if (!curl_ || !multi_) {
+    if (curl_) curl_easy_cleanup(curl_);
+    if (multi_) curl_multi_cleanup(multi_);
+    throw ETransportError("the HTTP client could not be started");
+  }
   headers_ = curl_slist_append(headers_, "Content-Type: application/octet-stream");
   // No "Expect: 100-continue" round trip for large documents.
   headers_ = curl_slist_append(headers_, "Expect:");
@@ -135,7 +145,8 @@ THTTPChannel::THTTPChannel(const TAnalyserSettings& settings) : url_(settings.UR
 }
 
 THTTPChannel::~THTTPChannel() {
-  if (curl_) curl_easy_cleanup(curl_);
+  curl_multi_cleanup(multi_);
+  curl_easy_cleanup(curl_);
   curl_slist_free_all(headers_);
 }
 
@@ -154,8 +165,19 @@ long THTTPChannel::Post(std::string_view body, std::string& answer) {
   curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &sink);
-  CURLcode rc = CURLE_OK;
-  WaitWhileEventsFlow([&] { rc = curl_easy_perform(curl_); }, abort_, TWaitEvents::PaintOnly);
+  int rc = CURLE_OK;
+  curl_multi_add_handle(multi_, curl_);
+  struct Detach {
+    CURLM* multi;
+    CURL* easy;
+    ~Detach() { curl_multi_remove_handle(multi, easy); }
+  } detach{multi_, curl_};
+  // The analyser on this machine answers in a fraction of a millisecond: handing such an
+  // exchange to another thread would cost more than the exchange itself.
+  if (!Drive(std::chrono::steady_clock::now() + kQuickAnswer, rc)) {
+    WaitWhileEventsFlow([&] { Drive(std::chrono::steady_clock::time_point::max(), rc); }, abort_,
+                        TWaitEvents::PaintOnly);
+  }
   curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, nullptr);
   curl_easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
   if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
@@ -166,11 +188,49 @@ long THTTPChannel::Post(std::string_view body, std::string& answer) {
   if (rc != CURLE_OK) {
     answer.clear();
     throw ETransportError("analyser at " + url_ + ": " +
-                          (error_[0] ? std::string(error_) : curl_easy_strerror(rc)));
+                          (error_[0] ? std::string(error_) : curl_easy_strerror(static_cast<CURLcode>(rc))));
   }
   long status = 0;
   curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
   return status;
+}
+
+bool THTTPChannel::Drive(std::chrono::steady_clock::time_point until, int& result) {
+  using namespace std::chrono;
+  for (;;) {
+    int running = 0;
+    CURLMcode mc = curl_multi_perform(multi_, &running);
+    if (mc != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      std::snprintf(error_, sizeof error_, "%s", curl_multi_strerror(mc));
+      return true;
+    }
+    if (running == 0) {
+      int left = 0;
+      result = CURLE_GOT_NOTHING;
+      while (CURLMsg* m = curl_multi_info_read(multi_, &left)) {
+        if (m->msg == CURLMSG_DONE && m->easy_handle == curl_) result = m->data.result;
+      }
+      return true;
+    }
+    if (abort_) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      return true;
+    }
+    const auto now = steady_clock::now();
+    if (now >= until) return false;
+    // Short polls, so an abort is heeded at once even where libcurl would wait long.
+    const auto wait = std::min<steady_clock::duration>(until - now, kAbortPoll);
+    mc = curl_multi_poll(multi_, nullptr, 0,
+                         static_cast<int>(std::max<long long>(
+                             1, duration_cast<milliseconds>(wait + microseconds(999)).count())),
+                         nullptr);
+    if (mc != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      std::snprintf(error_, sizeof error_, "%s", curl_multi_strerror(mc));
+      return true;
+    }
+  }
 }
 
 void THTTPChannel::Dispatch(TBinMessage& message) {
