@@ -4,6 +4,7 @@
 // kept for the window's lifetime so the connection stays open between calls).
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -11,9 +12,12 @@
 #include "analyser/WireFormat.h"
 
 typedef void CURL;
+typedef void CURLM;
 struct curl_slist;
 
 namespace zoki {
+
+struct TCurl;
 
 class TBinMessage {
  public:
@@ -60,8 +64,9 @@ class THTTPChannel {
 
   // The bare HTTP exchange under Dispatch: POSTs `body`, returns the HTTP status and fills
   // `answer`. Raises ETransportError (and EMessageError when the answer exceeds the size cap).
-  // The exchange runs on a worker thread while this thread goes on painting its windows; no
-  // input and no timer is handled meanwhile, so nothing of the program runs inside it.
+  // An answer that comes within a moment is taken on this thread; a longer exchange goes on on a
+  // worker thread while this thread goes on painting its windows; no input and no timer is
+  // handled meanwhile, so nothing of the program runs inside it.
   long Post(std::string_view body, std::string& answer);
 
   // An exchange is under way.
@@ -73,7 +78,14 @@ class THTTPChannel {
   // The handle is made at the first exchange: the HTTP client is loaded only when needed.
   void open();
   TAnalyserSettings settings_;
+  const TCurl* api_ = nullptr;
+
+  // Drives the transfer until it ends, `until` passes or an abort is asked for; true when it
+  // ended. The exchange's outcome is then in `result`.
+  bool Drive(std::chrono::steady_clock::time_point until, int& result);
+
   CURL* curl_ = nullptr;
+  CURLM* multi_ = nullptr;
   curl_slist* headers_ = nullptr;
   std::string url_;
   char error_[256] = {};

@@ -1,6 +1,7 @@
 #include "database/DBAccess.h"
 
 #include <QDateTime>
+#include <QScopedValueRollback>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -52,7 +53,21 @@ qint64 cellBytes(const QVariant& v) {
   return 16;
 }
 
-// Runs one statement; values bind to its ? markers in order.
+// The records' texts know no NULL: an empty text is stored as an empty text.
+QVariant storedValue(const QVariant& v) {
+  if (v.metaType().id() == QMetaType::QString && v.toString().isNull()) {
+    return QString(QLatin1String(""));
+  }
+  return v;
+}
+
+// Runs a prepared statement; values bind to its ? markers in order.
+bool execPrepared(QSqlQuery& q, const QVariantList& values) {
+  for (int i = 0; i < values.size(); ++i) q.bindValue(i, storedValue(values[i]));
+  return q.exec();
+}
+
+// Runs one statement.
 QSqlQuery run(const QSqlDatabase& db, const QString& text, const QVariantList& values) {
   QSqlQuery q(db);
   q.setForwardOnly(true);
@@ -61,15 +76,7 @@ QSqlQuery run(const QSqlDatabase& db, const QString& text, const QVariantList& v
     ok = q.exec(text);
   } else {
     if (!q.prepare(text)) raise(q.lastError());
-    for (const QVariant& v : values) {
-      // The records' texts know no NULL: an empty text is stored as an empty text.
-      if (v.metaType().id() == QMetaType::QString && v.toString().isNull()) {
-        q.addBindValue(QString(QLatin1String("")));
-      } else {
-        q.addBindValue(v);
-      }
-    }
-    ok = q.exec();
+    ok = execPrepared(q, values);
   }
   if (!ok) raise(q.lastError());
   return q;
@@ -188,6 +195,7 @@ TMyConnection::TMyConnection(QObject* parent)
 
 TMyConnection::~TMyConnection() {
   Disconnect();
+  kept_.clear();
   db_ = QSqlDatabase();
   QSqlDatabase::removeDatabase(name_);
 }
@@ -223,6 +231,7 @@ void TMyConnection::Connect() {
 void TMyConnection::Disconnect() {
   if (!db_.isOpen()) return;
   emit Closing();
+  kept_.clear();
   db_.close();
 }
 
@@ -232,6 +241,29 @@ int TMyConnection::ExecSQL(const QString& text, const QVariantList& values) {
   if (!Connected()) throw EDatabaseError(QStringLiteral("conDB: the connection is closed"));
   QSqlQuery q = run(db_, text, values);
   return q.numRowsAffected();
+}
+
+QSqlQuery& TMyConnection::RunKept(const QString& text, const QVariantList& values) {
+  if (!Connected()) throw EDatabaseError(QStringLiteral("conDB: the connection is closed"));
+  auto it = kept_.find(text);
+  if (it == kept_.end()) {
+    auto q = std::make_unique<QSqlQuery>(db_);
+    q->setForwardOnly(true);
+    if (!q->prepare(text)) raise(q->lastError());
+    it = kept_.emplace(text, std::move(q)).first;
+  }
+  QSqlQuery& q = *it->second;
+  if (!execPrepared(q, values)) {
+    // A statement that failed is not trusted again: the next run prepares it anew.
+    const QSqlError e = q.lastError();
+    kept_.erase(it);
+    raise(e);
+  }
+  return q;
+}
+
+int TMyConnection::ExecKept(const QString& text, const QVariantList& values) {
+  return RunKept(text, values).numRowsAffected();
 }
 
 QVariant TMyConnection::SelectValue(const QString& text, const QVariantList& values) {
@@ -256,10 +288,12 @@ TDBQuery::~TDBQuery() {
 void TDBQuery::setSQL(const QString& text) {
   sql_ = text;
   params_.clear();
+  emptyForNullKey_ = false;
 }
 
 void TDBQuery::setParam(const QString& name, const QVariant& value) {
   params_.insert(name.toLower(), value);
+  emptyForNullKey_ = false;
 }
 
 void TDBQuery::SetMaster(TDBQuery* master, const QString& masterField,
@@ -311,7 +345,46 @@ void TDBQuery::masterMoved() {
     Close();
     return;
   }
+  // The link's condition `detail` = NULL holds for no row, whatever the tables hold now: a
+  // detail that found nothing for a master without a key finds nothing again. (A text whose
+  // rows do not come from its table, an aggregate's, found a row and runs again.)
+  if (emptyForNullKey_ && masterKey().isNull()) return;
+  if (master_->inserting_ && emptiedForNewMaster()) return;
   Open();
+}
+
+// The master's new row has the key the server assigned to it just now. No row of the detail's
+// table can name that key yet (the store writes a detail's rows with the keys of rows that
+// exist), so a detail whose rows are rows of its own table, found through the link's condition,
+// holds none; asking the server would cost a round trip at every scan the station opens. A
+// column of another table (whose rows the store does not write so), a computed one (an
+// aggregate's, which gives a row even over no rows) or another text than the one run last makes
+// it run.
+bool TDBQuery::emptiedForNewMaster() {
+  if (!paged_ || fields_.isEmpty()) return false;
+  for (const TOrigin& origin : origins_) {
+    if (!ofOurTable(origin)) return false;
+  }
+  const TRun how = runOf();
+  if (!how.linked || how.key.isNull() || how.text != runText_) return false;
+  values_ = how.values;
+  hasCurrent_ = false;
+  current_ = -1;
+  currentRow_.clear();
+  dropPages();
+  count_ = 0;
+  emptyForNullKey_ = false;
+  changed();
+  currentMoved();
+  return true;
+}
+
+QVariant TDBQuery::masterKey() const {
+  if (!master_ || !master_->Active() || master_->IsEmpty() ||
+      master_->FieldIndex(masterField_) < 0) {
+    return QVariant();
+  }
+  return master_->FieldValue(masterField_);
 }
 
 void TDBQuery::requireActive() const {
@@ -364,6 +437,8 @@ void TDBQuery::dropPages() {
 
 void TDBQuery::resetResult() {
   active_ = false;
+  emptyForNullKey_ = false;
+  runText_.clear();
   fields_.clear();
   origins_.clear();
   dateTimeField_.clear();
@@ -395,15 +470,11 @@ void TDBQuery::explainFailure(const QString& ownText) const {
   if (!own.prepare(ownText)) raise(own.lastError());
 }
 
-void TDBQuery::Open() {
-  if (!connection_->Connected()) throw EDatabaseError(Name + ": the connection is closed");
+TDBQuery::TRun TDBQuery::runOf() const {
+  TRun run;
   QString text = sql_;
-  QVariant masterKey;
-  bool localFilter = false;
+  run.key = masterKey();
   if (master_) {
-    if (master_->Active() && !master_->IsEmpty() && master_->FieldIndex(masterField_) >= 0) {
-      masterKey = master_->FieldValue(masterField_);
-    }
     bool named = false;
     for (const QString& p : sql::ParseParams(text).params) {
       named = named || p.compare(masterField_, Qt::CaseInsensitive) == 0;
@@ -411,28 +482,38 @@ void TDBQuery::Open() {
     if (!named) {
       const QString filtered = sql::AddEqualsCondition(text, detailField_, masterField_);
       if (filtered.isEmpty()) {
-        localFilter = true;  // not a plain select: filter the rows it returns
+        run.localFilter = true;  // not a plain select: filter the rows it returns
       } else {
         text = filtered;
+        run.linked = true;
       }
     }
   }
   const sql::TParsedSql parsed = sql::ParseParams(text);
-  QVariantList values;
+  run.text = parsed.text;
   for (const QString& p : parsed.params) {
     if (master_ && p.compare(masterField_, Qt::CaseInsensitive) == 0) {
-      values << masterKey;
+      run.values << run.key;
     } else {
-      values << params_.value(p.toLower());
+      run.values << params_.value(p.toLower());
     }
   }
+  return run;
+}
+
+void TDBQuery::Open() {
+  if (!connection_->Connected()) throw EDatabaseError(Name + ": the connection is closed");
+  const TRun how = runOf();
+  const QVariant& key = how.key;
+  QVariantList values = how.values;
+  const bool localFilter = how.localFilter;
 
   // The operator's text, whatever it is, is fetched a page at a time when it is a query; a
   // detail's text the master's condition cannot be added to is read as a derived table that the
   // server filters.
-  sql::TPaging paging = localFilter ? sql::DerivedPaging(parsed.text, detailField_)
-                                    : sql::PagingOf(parsed.text);
-  if (localFilter && paging.kind != sql::TPaging::kNone) values << masterKey;
+  sql::TPaging paging = localFilter ? sql::DerivedPaging(how.text, detailField_)
+                                    : sql::PagingOf(how.text);
+  if (localFilter && paging.kind != sql::TPaging::kNone) values << key;
 
   resetResult();
   const auto readFields = [this](const QSqlQuery& q) {
@@ -487,7 +568,7 @@ void TDBQuery::Open() {
       }
     } else {
       // Statements that are no query (SHOW, CALL, ...) are read as they come.
-      QSqlQuery q = run(connection_->Handle(), parsed.text, values);
+      QSqlQuery q = run(connection_->Handle(), how.text, values);
       if (q.isSelect()) {
         readFields(q);
         const int col = FieldIndex(detailField_);
@@ -495,7 +576,7 @@ void TDBQuery::Open() {
         while (q.next()) {
           TRow r = readRow(q);
           if (localFilter && col >= 0 &&
-              (masterKey.isNull() || r[col].isNull() || r[col].toString() != masterKey.toString())) {
+              (key.isNull() || r[col].isNull() || r[col].toString() != key.toString())) {
             continue;
           }
           rows << r;
@@ -519,6 +600,8 @@ void TDBQuery::Open() {
     currentMoved();
     throw;
   }
+  runText_ = how.text;
+  emptyForNullKey_ = how.linked && key.isNull() && active_ && !hasCurrent_;
   changed();
   currentMoved();
 }
@@ -801,11 +884,12 @@ std::int64_t TDBQuery::Insert(const TFieldValues& values) {
     marks << QStringLiteral("?");
     bound << value;
   }
-  QSqlQuery q = run(connection_->Handle(),
-                    "INSERT INTO " + quotedTable(TableName) + " (" + names.join(',') +
-                        ") VALUES (" + marks.join(',') + ")",
-                    bound);
-  const QVariant key = q.lastInsertId();
+  // The server's key comes with the insert's own answer.
+  const QVariant key = connection_
+                           ->RunKept("INSERT INTO " + quotedTable(TableName) + " (" +
+                                         names.join(',') + ") VALUES (" + marks.join(',') + ")",
+                                     bound)
+                           .lastInsertId();
   if (!key.isValid()) throw EDatabaseError(Name + ": the server assigned no key");
 
   // As a dataset keeps a posted row: the values written, the key the server assigned, and the
@@ -821,11 +905,7 @@ std::int64_t TDBQuery::Insert(const TFieldValues& values) {
     for (const auto& [name, value] : values) {
       if (name.compare(fields_[i], Qt::CaseInsensitive) != 0) continue;
       written = true;
-      if (value.metaType().id() == QMetaType::QString && value.toString().isNull()) {
-        row[i] = QString(QLatin1String(""));
-      } else {
-        row[i] = dateTimeField_[i] ? dateTimeText(value) : value;
-      }
+      row[i] = heldValue(i, value);
     }
     if (!written) unwritten << fields_[i];
   }
@@ -861,8 +941,16 @@ std::int64_t TDBQuery::Insert(const TFieldValues& values) {
     current_ = at;
   }
   changed();
-  currentMoved();
+  {
+    const QScopedValueRollback<bool> inserting(inserting_, true);
+    currentMoved();
+  }
   return key.toLongLong();
+}
+
+QVariant TDBQuery::heldValue(int column, const QVariant& value) const {
+  const QVariant stored = storedValue(value);
+  return dateTimeField_[column] ? dateTimeText(stored) : stored;
 }
 
 // Writes values into the table row of `old` (found by its key); `updated` receives the row as
@@ -937,6 +1025,23 @@ void TDBQuery::RefreshRow(const QVariant& key) {
   if (!isCurrent && index < 0) return;  // not held: nothing to read again
   const TRow old = isCurrent ? currentRow_ : *cachedRow(index);
   rowWritten(index, old, fetchRowByKey(key, old), isCurrent);
+}
+
+void TDBQuery::TakeWritten(const QVariant& key, const TFieldValues& values) {
+  if (!active_ || keyColumn_ < 0) return;
+  const bool isCurrent = hasCurrent_ && sameKey(currentRow_[keyColumn_], key);
+  const int index = isCurrent ? CurrentIndex() : cachedIndexOfKey(key);
+  if (!isCurrent && index < 0) return;  // not held: nothing to change
+  const TRow old = isCurrent ? currentRow_ : *cachedRow(index);
+  // As a row read back would hold them: the columns of the key's table row, by their own names.
+  TRow updated = old;
+  for (int i = 0; i < fields_.size(); ++i) {
+    if (!ofKeyRow(i)) continue;
+    for (const auto& [name, value] : values) {
+      if (name.compare(originColumn(i), Qt::CaseInsensitive) == 0) updated[i] = heldValue(i, value);
+    }
+  }
+  rowWritten(index, old, updated, isCurrent);
 }
 
 }  // namespace zoki

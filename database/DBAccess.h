@@ -15,6 +15,8 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "database/SqlText.h"
@@ -76,6 +78,11 @@ class TMyConnection : public QObject {
 
   // Runs one statement with positional values; returns the number of rows it changed.
   int ExecSQL(const QString& sql, const QVariantList& values = {});
+  // The same for a statement the station sends again and again (a row's insert, a scan's
+  // close): prepared once and kept while the connection stays open, so a run costs no prepare.
+  int ExecKept(const QString& sql, const QVariantList& values);
+  // Runs such a statement and returns it, run (its insert id can be read).
+  QSqlQuery& RunKept(const QString& sql, const QVariantList& values);
   // The first column of the first row of a select; NULL when it returns no row.
   QVariant SelectValue(const QString& sql, const QVariantList& values = {});
 
@@ -88,6 +95,7 @@ class TMyConnection : public QObject {
  private:
   QString name_;
   QSqlDatabase db_;
+  std::map<QString, std::unique_ptr<QSqlQuery>> kept_;
 };
 
 // A query over one table. Its rows stay on the server: the query keeps its current row and a few
@@ -188,6 +196,9 @@ class TDBQuery : public QObject {
   void Edit(const TFieldValues& values);
   // Reads the row with this key again, when the query holds it.
   void RefreshRow(const QVariant& key);
+  // The caller wrote these values into the table row with this key: the row, when the query
+  // holds it, takes them over without reading it back.
+  void TakeWritten(const QVariant& key, const TFieldValues& values);
 
  signals:
   void Changed();            // opened, closed, run again or a row inserted: views start over
@@ -203,6 +214,22 @@ class TDBQuery : public QObject {
   };
 
   void masterMoved();
+  // The master's current key (NULL when it has no current row or no such column).
+  QVariant masterKey() const;
+  // What a run of the query sends: the text with the master's condition, and its values.
+  struct TRun {
+    QString text;
+    QVariantList values;
+    QVariant key;             // the master's
+    bool linked = false;      // the text holds the master's condition, added here
+    bool localFilter = false; // the rows are filtered here instead
+  };
+  TRun runOf() const;
+  // Follows a master that has just inserted its current row without asking the server; false
+  // when this detail cannot know its rows so.
+  bool emptiedForNewMaster();
+  // A written value as a row of this query holds it.
+  QVariant heldValue(int column, const QVariant& value) const;
   void currentMoved();
   void changed();
   // While the controls are disabled: notes that the views must start over once they are
@@ -255,6 +282,12 @@ class TDBQuery : public QObject {
   QString masterField_;
   QString detailField_;
   int disabled_ = 0;
+  // The last run was a detail whose link found no row for a master without a key.
+  bool emptyForNullKey_ = false;
+  // The text of the last run, its master's condition added.
+  QString runText_;
+  // While the current row is one this query has just inserted (its details follow it).
+  bool inserting_ = false;
   mutable bool pendingChanged_ = false;
   bool pendingCurrent_ = false;
 

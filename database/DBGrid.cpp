@@ -210,7 +210,27 @@ void TDBGrid::setQuery(TDBQuery* query, bool rowSelect, bool editable, bool rowC
   connect(query, &TDBQuery::CurrentChanged, this, &TDBGrid::followQuery);
   connect(model_, &QAbstractItemModel::modelReset, this, &TDBGrid::followQuery);
   connect(model_, &QAbstractItemModel::rowsInserted, this, &TDBGrid::followQuery);
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { fitColumns(false); });
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { fitColumns(true); });
   followQuery();
+  fitColumns(false);
+}
+
+void TDBGrid::fitColumns(bool widenOnly) {
+  if (!model_) return;
+  if (!isVisible()) {
+    fitPending_ = true;
+    return;
+  }
+  // A fit owed from while the grid was hidden is a whole one, even when rows arriving as the
+  // grid is shown ask first.
+  if (fitPending_) widenOnly = false;
+  fitPending_ = false;
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    const int before = columnWidth(c);
+    resizeColumnToContents(c);
+    if (widenOnly && columnWidth(c) < before) setColumnWidth(c, before);
+  }
 }
 
 void TDBGrid::showEvent(QShowEvent* e) {
@@ -220,6 +240,7 @@ void TDBGrid::showEvent(QShowEvent* e) {
     if (model_->canFetchMore(QModelIndex()) && model_->rowCount() <= 1) model_->fetchMore({});
   }
   QTableView::showEvent(e);
+  if (fitPending_) fitColumns(false);
 }
 
 void TDBGrid::hideEvent(QHideEvent* e) {

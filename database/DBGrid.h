@@ -91,6 +91,11 @@ class TDBGrid : public QTableView {
 
  private:
   void followQuery();
+  // Each column as wide as its title and the widest value of the rows fetched. New rows only
+  // widen (a column the operator widened keeps its width); a hidden grid fits when it shows.
+  void fitColumns(bool widenOnly);
+
+  bool fitPending_ = false;
 
   TDBGridModel* model_ = nullptr;
   bool following_ = false;

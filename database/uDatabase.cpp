@@ -599,20 +599,31 @@ void TfrmDB::ScanPost(std::int32_t scan_id) {
     throw EDatabaseError(QStringLiteral("scans: there is no scan %1 to close").arg(scan_id));
   }
   quScans->Tag = 0;
-  quScans->RefreshRow(scan_id);
 }
 
 bool TfrmDB::closeScan(const TScanLeftOpen& scan) {
+  const zoki::TFieldValues closing = {
+      {"end_date_time", SqlDateTime(scan.end_date_time)},
+      {"end_freq", qlonglong(scan.end_freq)},
+      {"hits", scan.hits},
+  };
   // Only a row that is still open is closed: a second post of the same scan changes nothing,
   // and no other row is touched whatever the grid shows.
-  const int changed = conDB.ExecSQL(
+  const int changed = conDB.ExecKept(
       "UPDATE scans SET end_date_time = ?, end_freq = ?, hits = ? "
       "WHERE scan_id = ? AND end_date_time = ?",
-      {SqlDateTime(scan.end_date_time), qlonglong(scan.end_freq), scan.hits, scan.scan_id,
+      {closing[0].second, closing[1].second, closing[2].second, scan.scan_id,
        SqlDateTime(zoki::kUnassignedDate)});
-  if (changed != 0) return true;
-  return conDB.SelectValue("SELECT COUNT(*) FROM scans WHERE scan_id = ?", {scan.scan_id}).toInt() !=
-         0;
+  if (changed != 0) {
+    // The row held now holds what was written, without reading it back.
+    quScans->TakeWritten(scan.scan_id, closing);
+    return true;
+  }
+  if (conDB.SelectValue("SELECT COUNT(*) FROM scans WHERE scan_id = ?", {scan.scan_id}).toInt() == 0) {
+    return false;
+  }
+  quScans->RefreshRow(scan.scan_id);  // closed before: as the server has it
+  return true;
 }
 
 void TfrmDB::closeScansLeftOpen() {
@@ -625,7 +636,6 @@ void TfrmDB::closeScansLeftOpen() {
     }
     try {
       closeScan(*it);
-      quScans->RefreshRow(it->scan_id);
     } catch (const std::exception&) {
       return;  // the server went again: the rest wait for the next time
     }

@@ -197,8 +197,9 @@ class TfrmDB : public zoki::TForm {
   void bindControls();
   zoki::TFieldValues hitColumnsFromCache();
   zoki::TFieldValues birdColumnsFromCache();
-  // Closes a scans row with the values given, unless it is closed already; false when there is
-  // no such row. Raises when the statement fails.
+  // Closes a scans row with the values given, unless it is closed already, and brings the row
+  // the scans query holds up to date; false when there is no such row. Raises when the statement
+  // fails.
   bool closeScan(const TScanLeftOpen& scan);
   // Closes the rows left open in the database this window is connected to; a row that still
   // cannot be closed is kept for the next time.

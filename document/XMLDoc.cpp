@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/Ansi.h"
 #include "platform/Files.h"
@@ -75,7 +77,14 @@ class TXMLTree {
 
 namespace {
 
-QString fromUtf8(const char* s) { return QString::fromUtf8(s); }
+// A node's name or value: QString::fromUtf8 takes a leading U+FEFF for a byte order mark and
+// drops it, which would change the node (a processing instruction "\uFEFFxml" became a second
+// declaration).
+QString fromUtf8(const char* s) {
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                     QStringConverter::Flag::ConvertInitialBom);
+  return decoder(QByteArrayView(s));
+}
 
 bool inAnsi(char32_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return true;
@@ -865,13 +874,22 @@ std::unique_ptr<pugi::xml_document> ParseXMLText(const QString& text) {
   struct Check : pugi::xml_tree_walker {
     pugi::xml_node at;
     QString problem;
+    std::vector<pugi::xml_node> cleanedTexts;
     bool for_each(pugi::xml_node& n) override {
       // Characters a document cannot carry, which the parser lets through (written out, or as
       // references such as "&#1;" by older writers), are dropped.
       bool dropped = false;
       if (*n.value()) {
-        const QString clean = xmlCharsOnly(fromUtf8(n.value()), &dropped);
+        QString clean = xmlCharsOnly(fromUtf8(n.value()), &dropped);
+        // The parser takes the blanks after a processing instruction's target for the gap
+        // before its text: what the dropped characters leave in front goes with them.
+        if (dropped && n.type() == pugi::node_pi) {
+          qsizetype blanks = 0;
+          while (blanks < clean.size() && QStringView(u" \t\r\n").contains(clean[blanks])) ++blanks;
+          clean.remove(0, blanks);
+        }
         if (dropped) n.set_value(clean.toUtf8().constData());
+        if (dropped && n.type() == pugi::node_pcdata) cleanedTexts.push_back(n);
       }
       for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
         const QString clean = xmlCharsOnly(fromUtf8(a.value()), &dropped);
@@ -879,9 +897,13 @@ std::unique_ptr<pugi::xml_document> ParseXMLText(const QString& text) {
       }
       if ((n.type() == pugi::node_element || n.type() == pugi::node_pi) && !validName(fromUtf8(n.name())))
         problem = QStringLiteral("\"%1\" is not a valid name here").arg(fromUtf8(n.name()));
-      // Comments and processing instructions cannot escape characters either.
+      // Comments and processing instructions cannot escape characters either, nor hold their own
+      // end, which the dropped characters may have left standing.
       if ((n.type() == pugi::node_comment || n.type() == pugi::node_pi) && !ansiOnly(fromUtf8(n.value())))
         problem = QStringLiteral("A comment or processing instruction holds characters outside Windows-1252");
+      if ((n.type() == pugi::node_comment && std::strstr(n.value(), "-->")) ||
+          (n.type() == pugi::node_pi && std::strstr(n.value(), "?>")))
+        problem = QStringLiteral("A comment or processing instruction holds characters a document cannot carry");
       for (pugi::xml_attribute a = n.first_attribute(); a && problem.isEmpty(); a = a.next_attribute()) {
         if (!validName(fromUtf8(a.name())))
           problem = QStringLiteral("\"%1\" is not a valid name here").arg(fromUtf8(a.name()));
@@ -896,6 +918,14 @@ std::unique_ptr<pugi::xml_document> ParseXMLText(const QString& text) {
   } check;
   doc->traverse(check);
   if (!check.problem.isEmpty()) fail(check.problem, check.at.offset_debug());
+  // A text left empty, or left blank beside other nodes, is no text: the parser keeps blanks only
+  // as an element's one child, so the written document would read back without it.
+  for (pugi::xml_node n : check.cleanedTexts) {
+    const std::string_view value = n.value();
+    const bool blank = value.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    if (value.empty() || (blank && (n.previous_sibling() || n.next_sibling())))
+      n.parent().remove_child(n);
+  }
   int elements = 0;
   for (pugi::xml_node c = doc->first_child(); c; c = c.next_sibling()) {
     if (c.type() == pugi::node_element && ++elements > 1)

@@ -80,6 +80,9 @@ TfrmFileManager::TfrmFileManager(QWidget* parent)
   ui->sbFileManager->setPanelText(0, QStringLiteral("Stat:"));
   ui->sbFileManager->setPanelText(2, QStringLiteral("Hint:"));
   ui->sbFileManager->setPanelText(4, QStringLiteral("Event"));
+  // What the window says of a file (its name and what became of it) takes the room the hint
+  // panel leaves unused.
+  ui->sbFileManager->setSparePanel(3);
   FControls = std::make_unique<TControls>(this);
   SetFields(TFileManagerFields{});
 

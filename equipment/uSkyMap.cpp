@@ -370,7 +370,8 @@ void TfrmSkyMap::PaintScene(QImage& picture, const TScene& scene) {
 QVector<skymap::TStationLine> TfrmSkyMap::StationLines(const TStationShape& shape, float lon) const {
   const auto [lat, elStart, elStop, azStart, azStop] = shape;
   QVector<skymap::TStationLine> lines;
-  auto point = [&](float az, float el) {
+  // The latitude is copied in by name: clang before 16 cannot capture a structured binding.
+  auto point = [&, lat = lat](float az, float el) {
     float ra = 0, dec = 0;
     AzElToRaDec(az, el, lat, lon, ra, dec);
     lines.back().RA << ra;

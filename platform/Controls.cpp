@@ -296,14 +296,16 @@ void TStatusBar::setPanels(const QVector<int>& widths) {
   qDeleteAll(labels_);
   labels_.clear();
   widths_ = widths;
+  texts_ = QVector<QString>(widths.size());
   for (int i = 0; i < widths.size(); ++i) {
     auto* lab = new QLabel(this);
+    lab->setObjectName(objectName() + QStringLiteral("Panel") + QString::number(i));
     lab->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lab->setTextFormat(Qt::PlainText);
     layout()->addWidget(lab);
     labels_ << lab;
-    fitPanel(i);
   }
+  arrange();
 }
 
 void TStatusBar::reservePanel(int i, const QStringList& texts) {
@@ -315,26 +317,109 @@ void TStatusBar::reservePanel(int i, const QStringList& texts) {
     widths_[i] = qMax(widths_[i], lab->sizeHint().width());
   }
   lab->setText(shown);
-  fitPanel(i);
+  arrange();
 }
 
-void TStatusBar::fitPanel(int i) {
+// The width panel i needs to show its whole text, frame included.
+int TStatusBar::textWidth(int i) const {
+  if (texts_[i].isEmpty()) return 0;
   QLabel* lab = labels_[i];
-  const int width = qMax(widths_[i], lab->text().isEmpty() ? 0 : lab->sizeHint().width());
-  if (i + 1 < labels_.size()) lab->setFixedWidth(width);
-  lab->setMinimumWidth(width);
+  const QString shown = lab->text();
+  lab->setText(texts_[i]);
+  const int width = lab->sizeHint().width();
+  lab->setText(shown);
+  return width;
+}
+
+void TStatusBar::setSparePanel(int i) {
+  spare_ = i >= 0 && i + 1 < labels_.size() ? i : -1;
+  arrange();
+}
+
+void TStatusBar::arrange() {
+  const int n = int(labels_.size());
+  if (n == 0) return;
+  // Until the bar is shown its window may still be sizing itself from it: every panel asks for
+  // its whole text then.
+  const bool bounded = isVisible();
+  const int room = width() - layout()->spacing() * (n - 1);
+  QVector<int> needs(n), widths(n), floors(n);
+  int others = 0;
+  for (int j = 0; j < n; ++j) {
+    needs[j] = textWidth(j);
+    widths[j] = qMax(widths_[j], needs[j]);
+    if (j != spare_) others += widths[j];
+  }
+  if (spare_ >= 0) widths[spare_] = qMax(needs[spare_], qMin(widths_[spare_], room - others));
+  // Room is taken back from the panels that stand furthest over their designed widths first;
+  // no panel gives up its designed width (a spare one: the room its text leaves unused).
+  int total = 0;
+  for (int j = 0; j < n; ++j) {
+    floors[j] = qMin(widths[j], widths_[j]);
+    total += widths[j];
+  }
+  int excess = bounded ? total - room : 0;
+  while (excess > 0) {
+    int widest = -1;
+    int next = 0;
+    for (int j = 0; j < n; ++j) {
+      const int over = widths[j] - floors[j];
+      if (over <= 0) continue;
+      if (widest < 0 || over > widths[widest] - floors[widest]) {
+        if (widest >= 0) next = qMax(next, widths[widest] - floors[widest]);
+        widest = j;
+      } else {
+        next = qMax(next, over);
+      }
+    }
+    if (widest < 0) break;
+    const int take = qMin(excess, qMax(1, widths[widest] - floors[widest] - next));
+    widths[widest] -= take;
+    excess -= take;
+  }
+  for (int j = 0; j < n; ++j) {
+    QLabel* lab = labels_[j];
+    if (j + 1 < n) lab->setFixedWidth(widths[j]);
+    lab->setMinimumWidth(widths[j]);
+    const QString& text = texts_[j];
+    if (needs[j] <= widths[j] || text.isEmpty()) {
+      lab->setText(text);
+      lab->setToolTip(QString());
+      continue;
+    }
+    // The frame and margins the label keeps around its text, then as much text as still fits.
+    const QFontMetrics fm = lab->fontMetrics();
+    int textRoom = widths[j] - (needs[j] - fm.horizontalAdvance(text));
+    QString shown;
+    do {
+      shown = fm.elidedText(text, Qt::ElideRight, qMax(0, textRoom));
+      lab->setText(shown);
+      textRoom -= 2;
+    } while (lab->sizeHint().width() > widths[j] && textRoom > 0);
+    lab->setToolTip(text);
+  }
+}
+
+void TStatusBar::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  arrange();
+}
+
+void TStatusBar::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  arrange();
 }
 
 QString TStatusBar::panelText(int i) const {
-  return i >= 0 && i < labels_.size() ? labels_[i]->text() : QString();
+  return i >= 0 && i < texts_.size() ? texts_[i] : QString();
 }
 
 void TStatusBar::setPanelText(int i, const QString& text) {
   if (i < 0 || i >= labels_.size()) return;
-  // Ticks write their panels every second; the same text needs no new fit.
-  if (labels_[i]->text() == text) return;
-  labels_[i]->setText(text);
-  fitPanel(i);
+  // Ticks write their panels every second; the same text needs no new arrangement.
+  if (texts_[i] == text) return;
+  texts_[i] = text;
+  arrange();
 }
 
 // ---- TImage

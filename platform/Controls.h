@@ -209,22 +209,36 @@ class TRadioGroup : public QGroupBox {
 };
 
 // A status bar of fixed-width panels, each holding one text; the last panel takes the rest. A
-// panel is never narrower than its designed width, and widens to show a longer text whole.
+// panel is never narrower than its designed width, and widens to show a longer text whole (only
+// a spare panel gives way, below). Once the bar is shown its width is what its window gives it:
+// a text longer than the room left beside the other panels is shown cut with "…", the whole text
+// in the panel's tooltip, so no panel is pushed over another or out of the bar.
 class TStatusBar : public QWidget {
   Q_OBJECT
  public:
   explicit TStatusBar(QWidget* parent = nullptr);
   void setPanels(const QVector<int>& widths);
   int panelCount() const { return int(labels_.size()); }
+  // The whole text, however much of it the panel shows.
   QString panelText(int i) const;
   void setPanelText(int i, const QString& text);
   // Widens a panel's designed width so each of these texts shows whole in it.
   void reservePanel(int i, const QStringList& texts);
+  // A panel that gives up the room its own text leaves unused when the other panels' texts need
+  // more than the bar has (a hint panel, mostly empty).
+  void setSparePanel(int i);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
-  void fitPanel(int i);
+  void arrange();
+  int textWidth(int i) const;
   QVector<QLabel*> labels_;
+  QVector<QString> texts_;
   QVector<int> widths_;
+  int spare_ = -1;
 };
 
 // A picture that works as a button: it reports the mouse entering, leaving and clicking it.

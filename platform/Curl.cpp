@@ -41,6 +41,14 @@ const TCurl& Curl() {
   resolve(lib, "curl_easy_strerror", a.easy_strerror, missing);
   resolve(lib, "curl_slist_append", a.slist_append, missing);
   resolve(lib, "curl_slist_free_all", a.slist_free_all, missing);
+  resolve(lib, "curl_multi_init", a.multi_init, missing);
+  resolve(lib, "curl_multi_cleanup", a.multi_cleanup, missing);
+  resolve(lib, "curl_multi_add_handle", a.multi_add_handle, missing);
+  resolve(lib, "curl_multi_remove_handle", a.multi_remove_handle, missing);
+  resolve(lib, "curl_multi_perform", a.multi_perform, missing);
+  resolve(lib, "curl_multi_poll", a.multi_poll, missing);
+  resolve(lib, "curl_multi_info_read", a.multi_info_read, missing);
+  resolve(lib, "curl_multi_strerror", a.multi_strerror, missing);
   decltype(&::curl_global_init) global_init = nullptr;
   resolve(lib, "curl_global_init", global_init, missing);
   if (!missing.empty()) throw ECurlUnavailable(std::string(kLibrary) + " lacks " + missing);

@@ -71,7 +71,12 @@ QString LocaleDateTimeText(const QDateTime& value, const QLocale& locale) {
   time.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
   const QString format = locale.dateFormat(QLocale::ShortFormat) + " " + time.trimmed();
   // The value is shown in its own time zone (UTC stays UTC): no conversion to local time.
-  return locale.toString(value, format);
+  QString text = locale.toString(value, format);
+  // Newer locale data puts a narrow no-break space before "AM"/"PM". The station's 8-bit texts
+  // (the station document, what the status picture is drawn from) have no such character: it
+  // is written as the plain space the locales had before.
+  text.replace(QChar(0x202F), QLatin1Char(' '));
+  return text;
 }
 
 }  // namespace zoki

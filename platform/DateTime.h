@@ -20,7 +20,7 @@ QString DateTimeToSqlText(TDateTime value);
 TDateTime SqlTextToDateTime(const QString& text);
 
 // A date-time as the locale writes it for the operator: its short date and its long time, without
-// the time-zone field Qt's long time format ends in.
+// the time-zone field Qt's long time format ends in; a narrow no-break space is a plain space.
 QString LocaleDateTimeText(const QDateTime& value, const QLocale& locale = QLocale());
 
 }  // namespace zoki

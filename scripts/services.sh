@@ -196,9 +196,25 @@ zoki_start_station_mariadb() {
   ZOKI_STATION_MARIADB_PID=""
   mkdir -p "$dir" && chmod 700 "$dir" || return 1
   if [ ! -d "$dir/data/mysql" ]; then
+    if [ -e "$dir/data" ]; then
+      echo "run: $dir/data holds no database server's data (an earlier creation that failed?)." \
+        "Move it away or remove it, and the next run creates the station's database anew." >&2
+      return 1
+    fi
+    # Created beside its place and moved there whole, so that a creation that fails half way (a
+    # full disk) leaves nothing that a later run would take for a database.
+    rm -rf "$dir/data.new"
     # The administrator is the operating-system user, over the socket only (no password exists).
-    mariadb-install-db --no-defaults "${user_opt[@]}" --datadir="$dir/data" --skip-test-db \
-      >"$dir/install.log" 2>&1 || { cat "$dir/install.log" >&2; return 1; }
+    if ! mariadb-install-db --no-defaults "${user_opt[@]}" --datadir="$dir/data.new" --skip-test-db \
+      >"$dir/install.log" 2>&1; then
+      cat "$dir/install.log" >&2
+      rm -rf "$dir/data.new"
+      echo "run: the station's database could not be created in $dir/data (the lines above are" \
+        "the database's own; $(df -h --output=avail "$dir" | tail -n 1 | tr -d ' ') free there)." \
+        "The next run tries again." >&2
+      return 1
+    fi
+    mv "$dir/data.new" "$dir/data" || return 1
   fi
   # The port is chosen once: the login written for it names it.
   if [ ! -s "$dir/port" ]; then zoki_free_port >"$dir/port"; fi

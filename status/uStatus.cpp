@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QStatusBar>
 #include <atomic>
 #include <stdexcept>
@@ -28,6 +29,11 @@ using namespace zoki;
 TfrmStatus::TfrmStatus(QWidget* parent)
     : TForm(parent), ui(std::make_unique<Ui::TfrmStatus>()), tmrUpdate(new QTimer(this)) {
   ui->setupUi(this);
+  lblStatusText = new QLabel(ui->sbStatus);
+  lblStatusText->setObjectName(QStringLiteral("lblStatusText"));
+  lblStatusText->setTextFormat(Qt::PlainText);
+  lblStatusText->setWordWrap(true);
+  ui->sbStatus->addWidget(lblStatusText, 1);
   QFont memoFont = ui->moStatus->font();
   memoFont.setPixelSize(12);
   ui->moStatus->setFont(memoFont);
@@ -52,7 +58,12 @@ void TfrmStatus::FormCreate() {
   tmrUpdate->start();
 }
 
-void TfrmStatus::showStatus(const QString& text) { ui->sbStatus->showMessage(text); }
+void TfrmStatus::showStatus(const QString& text) {
+  lblStatusText->setText(text);
+  emit statusShown(text);
+}
+
+QString TfrmStatus::StatusText() const { return lblStatusText->text(); }
 
 QStringList TfrmStatus::MemoLines() const { return ui->moStatus->toPlainText().split('\n'); }
 

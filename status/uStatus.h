@@ -10,6 +10,8 @@
 #include "platform/Form.h"
 #include "status/StatusUpload.h"
 
+class QLabel;
+
 namespace Ui {
 class TfrmStatus;
 }
@@ -54,6 +56,12 @@ class TfrmStatus : public zoki::TForm {
   QStringList MemoLines() const;
   // True while a cycle runs (its upload lets other events run meanwhile).
   bool Busy() const { return FBusy; }
+  // What the status bar says: the cycle's last step, or its failure.
+  QString StatusText() const;
+
+ signals:
+  // The status bar was given a text.
+  void statusShown(const QString& text);
 
  private:
   // LoadMemo, PrepareStatus and SendStatus once; a call while a cycle runs does nothing.
@@ -63,6 +71,9 @@ class TfrmStatus : public zoki::TForm {
 
   // The status folder and FTP server of the current cycle, read as it starts.
   zoki::TStatusSettings FSettings;
+  // The status bar's text; it wraps, so a long failure (a server's name and its answer) shows
+  // whole in the narrow window.
+  QLabel* lblStatusText;
   bool FBusy = false;
   // Connect, login and folder failures in a row: only the first of a streak opens a box.
   zoki::TFailureStreak FUploadFailures;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "control/uZOKI.h"
+#include "platform/FitTexts.h"
 #include "ui_uAbout.h"
 
 TfrmAbout* frmAbout = nullptr;
@@ -85,9 +86,13 @@ QString TfrmAbout::ShowVersion() {
   ui->moInfo->setFixedHeight(ui->moInfo->height() + 2 * n * h + 20);
   const int grow = ui->moInfo->geometry().bottom() + 8 - ui->Panel1->height();
   ui->Panel1->resize(ui->Panel1->width(), ui->Panel1->height() + grow);
-  ui->OKButton->move(ui->OKButton->x(), ui->Panel1->geometry().bottom() + 6);
-  ui->centralwidget->setFixedSize(ui->centralwidget->width(), ui->OKButton->geometry().bottom() + 8);
-  setFixedSize(ui->centralwidget->size());
+  // The labels' new texts may need more room than the design gave them.
+  zoki::FitToTexts(ui->centralwidget);
+  ui->OKButton->move((ui->Panel1->geometry().right() + 8 - ui->OKButton->width()) / 2,
+                     ui->Panel1->geometry().bottom() + 6);
+  // The box is as large as what it holds: taken from the controls, never from the central
+  // widget, which a window not yet shown has not laid out.
+  setFixedSize(ui->Panel1->geometry().right() + 9, ui->OKButton->geometry().bottom() + 9);
   ui->moInfo->setUpdatesEnabled(true);
   show();
   return PJVersionInfo1.String(TVersionInfo::FileVersion);

@@ -1,21 +1,23 @@
 // What the analyser link costs over the bare HTTP exchange, against the simulator on loopback:
-// the getRun wrapper (proxy, message, channel, catch-and-fallback) and a bare libcurl POST of the
-// same request bytes on a kept-alive connection; and getET's fourteen calls against one call.
-// Prints both medians and the ratios at the end.
+// the getRun wrapper (proxy, message, channel, catch-and-fallback) against a bare libcurl POST of
+// the same request bytes on a kept-alive connection, and getET's fourteen calls against one
+// getRun. The commands are timed in turns, so that load on the machine falls on all of them
+// alike; each round gives a ratio, and the summary prints their min, median and max.
+// Goals: getRun within 1.1 times the bare POST; getET within 15 times one getRun.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <QTemporaryDir>
 #include <cstdio>
-#include <map>
 #include <memory>
 
 #include "analyser/WireFormat.h"
 #include "control/uZOKI.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
-#include "tests/support/StderrDialogs.h"
 #include "platform/Paths.h"
+#include "tests/support/Interleaved.h"
+#include "tests/support/StderrDialogs.h"
 #include "tools/AnalyserSim.h"
 
 namespace {
@@ -23,56 +25,86 @@ namespace {
 std::unique_ptr<zoki::sim::TAnalyserSimServer> server;
 TfrmZOKI* window = nullptr;
 
-void BM_getRunWrapper(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(window->getRun());
-  if (!window->FRun) state.SkipWithError("getRun failed");
-}
+constexpr int kCallsPerRound = 56;
+constexpr int kRounds = 100;
+
+struct TRatios {
+  zoki::test::TSpread wrapperToBare, etToGetRun;
+} g_ratios;
 
 size_t discard(char*, size_t size, size_t n, void* out) {
   static_cast<std::string*>(out)->append(size * n, ' ');
   return size * n;
 }
 
-void BM_bareCurlPost(benchmark::State& state) {
-  zoki::wire::TMessage m;
-  m.library = "NewLibrary";
-  m.service = "NewService";
-  m.operation = "getRun";
-  const std::string body = zoki::wire::Encode(m);
-  CURL* curl = curl_easy_init();
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
-  const std::string url = server->URL();
-  std::string answer;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-  for (auto _ : state) {
-    answer.clear();
-    if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("POST failed");
-  }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-}
-
-void BM_getET(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(window->getET());
-}
-
-
-// Keeps the median of every benchmark besides printing as usual.
-class MedianReporter : public benchmark::ConsoleReporter {
+// A bare libcurl POST of getRun's request, on a connection of its own that stays open, with the
+// transport settings the channel uses (no signals, HTTP/1.1, no "Expect:"), so that what the
+// ratio shows is the link's own work.
+class TBarePost {
  public:
-  std::map<std::string, double> medians;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.aggregate_name == "median") medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
+  TBarePost() {
+    zoki::wire::TMessage m;
+    m.library = "NewLibrary";
+    m.service = "NewService";
+    m.operation = "getRun";
+    body_ = zoki::wire::Encode(m);
+    url_ = server->URL();
+    curl_ = curl_easy_init();
+    headers_ = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
+    headers_ = curl_slist_append(headers_, "Expect:");
+    curl_easy_setopt(curl_, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(curl_, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body_.data());
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, discard);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &answer_);
   }
+  ~TBarePost() {
+    curl_slist_free_all(headers_);
+    curl_easy_cleanup(curl_);
+  }
+  bool Post() {
+    answer_.clear();
+    return curl_easy_perform(curl_) == CURLE_OK;
+  }
+
+ private:
+  std::string body_, url_, answer_;
+  CURL* curl_ = nullptr;
+  curl_slist* headers_ = nullptr;
 };
+
+void BM_AnalyserCallsInTurns(benchmark::State& state) {
+  TBarePost bare;
+  bool failed = false;
+  zoki::test::TInterleaved turns;
+  const int wrapper = turns.Add("getRun wrapper", [&] {
+    return zoki::test::SecondsOf([&] {
+             for (int i = 0; i < kCallsPerRound; ++i) benchmark::DoNotOptimize(window->getRun());
+           }) / kCallsPerRound;
+  });
+  const int post = turns.Add("bare libcurl POST", [&] {
+    return zoki::test::SecondsOf([&] {
+             for (int i = 0; i < kCallsPerRound; ++i) failed = !bare.Post() || failed;
+           }) / kCallsPerRound;
+  });
+  constexpr int kSnapshots = kCallsPerRound / 14;
+  const int et = turns.Add("getET", [&] {
+    return zoki::test::SecondsOf([&] {
+             for (int i = 0; i < kSnapshots; ++i) benchmark::DoNotOptimize(window->getET());
+           }) / kSnapshots;
+  });
+  for (auto _ : state) turns.Round();
+  if (failed || !window->FRun) state.SkipWithError("a call failed");
+
+  g_ratios = {turns.Ratio(wrapper, post), turns.Ratio(et, wrapper)};
+  state.counters["getRun_us"] = turns.Seconds(wrapper).median * 1e6;
+  state.counters["post_us"] = turns.Seconds(post).median * 1e6;
+  state.counters["getET_us"] = turns.Seconds(et).median * 1e6;
+}
 
 }  // namespace
 
@@ -98,19 +130,16 @@ int main(int argc, char** argv) {
   }
   window = new TfrmZOKI();
 
-  benchmark::RegisterBenchmark("getRunWrapper", BM_getRunWrapper)->Repetitions(10)->ReportAggregatesOnly();
-  benchmark::RegisterBenchmark("bareCurlPost", BM_bareCurlPost)->Repetitions(10)->ReportAggregatesOnly();
-  benchmark::RegisterBenchmark("getET", BM_getET)->Repetitions(10)->ReportAggregatesOnly();
+  benchmark::RegisterBenchmark("AnalyserCallsInTurns", BM_AnalyserCallsInTurns)
+      ->Iterations(kRounds)
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
-  MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
 
-  const auto& m = reporter.medians;
-  if (m.count("getRunWrapper") && m.count("bareCurlPost") && m.count("getET")) {
-    const double wrapper = m.at("getRunWrapper"), bare = m.at("bareCurlPost"), et = m.at("getET");
-    std::printf("\nmedian getRun wrapper: %.1f us, bare libcurl POST: %.1f us, ratio %.2f (goal <= 1.5)\n",
-                wrapper / 1000, bare / 1000, wrapper / bare);
-    std::printf("median getET: %.1f us = %.2f x one getRun (goal <= 15)\n", et / 1000, et / wrapper);
+  if (g_ratios.wrapperToBare.valid()) {
+    std::printf("\n%d rounds of %d calls:\n", kRounds, kCallsPerRound);
+    zoki::test::PrintRatio("getRun wrapper / bare libcurl POST", g_ratios.wrapperToBare, 1.1);
+    zoki::test::PrintRatio("getET (14 calls) / one getRun", g_ratios.etToGetRun, 15);
   }
   delete window;
   server->Stop();

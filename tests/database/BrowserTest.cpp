@@ -17,6 +17,7 @@
 #include "database/DBGrid.h"
 #include "database/uDatabase.h"
 #include "tests/database/StoreFixture.h"
+#include "tests/support/TextFit.h"
 #include "ui_uDatabase.h"
 
 using zoki::TDBGrid;
@@ -716,6 +717,47 @@ TEST_F(BrowserTest, EveryTableGridButTheConstellationsSortsByATitleClick) {
     EXPECT_EQ((form().*c.memo)->toPlainText(), c.sorted);
   }
   EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+}
+
+// Every grid shows its titles and the values of its rows whole, names and date-times included,
+// at the platform's font.
+TEST_F(BrowserTest, EveryGridShowsItsTitlesAndValuesWhole) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  choose("And", "Upsilon Andromedae A");
+  const std::int32_t scan = frmDB->setScan(newScan(1420000000, "a scan in the afternoon"));
+  THit h = newHit(scan, 1420001234);
+  h.false_by = "Retest and Closed: 12/13/26 11:59:58 PM by: JO32et";
+  h.notes = "Huge and Ugly";
+  const std::int32_t hit = frmDB->setHit(h);
+  TZOKIData d;
+  d.hit_id = hit;
+  d.date_time = zoki::test::Utc(2026, 12, 13, 23, 59, 58);
+  d.Amplitude = -71.25f;
+  d.wav_file_name = "ZOKI_20261213_235958_00042.wav";
+  d.jpg_file_name = "ZOKI_20261213_235958_00042.jpg";
+  d.zml = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<ZOKI_Station>\r\n</ZOKI_Station>\r\n";
+  ASSERT_GT(frmDB->setZOKIData(d), 0);
+  TBird b;
+  b.scan_id = scan;
+  b.date_time = zoki::test::Utc(2026, 12, 13, 23, 59, 58);
+  b.freq = 1420405752;
+  b.Amplitude = -80.5f;
+  frmDB->setBird(b);
+  frmDB->ExecuteBirdsSQL();
+  settle();
+  for (TDBGrid* grid : {form().gridConstellations, form().gridTargets, form().gridScans,
+                        form().gridHits, form().gridZOKIData, form().gridBirds})
+    EXPECT_GT(grid->model()->rowCount(), 0) << grid->objectName().toStdString();
+
+  const QStringList cut = zoki::test::TextsThatDoNotFit(frmDB);
+  EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+  // Nor is a column wider than its texts: what follows it stays in view.
+  for (TDBGrid* grid : {form().gridConstellations, form().gridTargets, form().gridScans,
+                        form().gridHits, form().gridZOKIData, form().gridBirds}) {
+    const QStringList wide = zoki::test::GridColumnsWiderThanTheirTexts(grid, 4);
+    EXPECT_TRUE(wide.isEmpty()) << wide.join('\n').toStdString();
+  }
+  QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(BrowserTest, HitDataSelectionsFollowTheHitNotTheRecordNumber) {

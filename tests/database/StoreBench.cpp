@@ -6,6 +6,11 @@
 //   target a connect makes current; and connecting with a hit of 10,000 hit data records. Each
 //   reports the heap the program holds after the connect (heap_MB) and the rows the store's
 //   queries keep (rows_held). The goal is flat: the 1M case within 1.5 times the empty one.
+// - A scan's insert plus close (setScan, then ScanPost) against the mariadb client sending the
+//   same two statements (the INSERT, and the UPDATE of the row it made), at 0 and at 1M scans:
+//   timed in turns, the client's start-up (an empty script, timed in the same round) taken off,
+//   and the event loop's work for the views between two scans left untimed. Goal: within 1.2
+//   times the client, and 1M within 1.5 times 0 scans.
 // - The browser: running the hits grid's text over 100,000 hits of one scan and painting the
 //   grid, and sorting it by a title click, against the mariadb client running the same select
 //   (every row sent). Goal: within 2 times the client, holding a few pages of rows.
@@ -41,6 +46,7 @@
 #include "platform/Dialogs.h"
 #include "tests/support/Database.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Interleaved.h"
 #include "ui_uDatabase.h"
 
 namespace {
@@ -275,6 +281,92 @@ void BM_ClientInsert(benchmark::State& state) {
   ClientStatement(state, g_db->login(), insert, kStatementsPerClientRun);
 }
 
+// ---- A scan's insert plus close, in turns with the mariadb client.
+
+constexpr int kScansPerRound = 100;
+constexpr int kScanRounds = 25;
+
+struct TScanRatios {
+  zoki::test::TSpread emptyTable, fullTable, growth;
+} g_scanRatios;
+
+// The store opening and closing scans of the target a connect makes current, as the station's
+// AutoScan mode does hit after hit; the connect is not timed.
+double StoreScans(zoki::test::ScratchDatabase& db) {
+  ConnectTo(db);
+  TScan scan;
+  scan.target_id = frmDB->getTarget().target_id;
+  scan.grid_square = "JN58td";
+  scan.start_date_time = zoki::ToDateTime(QDateTime(QDate(2026, 6, 21), QTime(12, 0), Qt::UTC));
+  scan.start_freq = 1420405752;
+  // The store's statements are timed; what the event loop then does for the views (as it does
+  // between two ticks) runs untimed, so that it does not pile up.
+  double seconds = 0;
+  for (int i = 0; i < kScansPerRound; ++i) {
+    seconds += zoki::test::SecondsOf([&] {
+      const std::int32_t id = frmDB->setScan(scan);
+      frmDB->quScans->Tag = 3;
+      frmDB->ScanPost(id);
+    });
+    QApplication::processEvents();
+  }
+  frmDB->conDB.Disconnect();
+  return seconds;
+}
+
+// The same statements as the client sends them: the INSERT and the UPDATE of the row it made.
+std::unique_ptr<QTemporaryFile> ClientScansScript(std::int32_t target) {
+  auto script = std::make_unique<QTemporaryFile>();
+  script->open();
+  for (int i = 0; i < kScansPerRound; ++i) {
+    script->write(QStringLiteral(
+                      "INSERT INTO scans (target_id, grid_square, start_date_time, end_date_time, "
+                      "start_freq, end_freq, hits, notes) VALUES (%1, 'JN58td', "
+                      "'2026-06-21 12:00:00', '0001-01-01 00:00:00', 1420405752, 0, 0, '');\n"
+                      "UPDATE scans SET end_date_time = '2026-06-21 12:10:00', "
+                      "end_freq = 1420000000, hits = 3 WHERE scan_id = LAST_INSERT_ID() AND "
+                      "end_date_time = '0001-01-01 00:00:00';\n")
+                      .arg(target)
+                      .toUtf8());
+  }
+  script->flush();
+  return script;
+}
+
+double Client(const TConnection& login, const QTemporaryFile& script, benchmark::State& state) {
+  QByteArray error;
+  const double seconds = RunClient(login, script.fileName(), &error);
+  if (seconds < 0) state.SkipWithError(error.constData());
+  return seconds > 0 ? seconds : 0;
+}
+
+void BM_ScanInsertCloseInTurns(benchmark::State& state) {
+  zoki::test::ScratchDatabase& empty = SizedDatabase(0);
+  zoki::test::ScratchDatabase& full = SizedDatabase(1000000);
+  const auto emptyScript = ClientScansScript(CurrentTargetAfterConnect(empty));
+  const auto fullScript = ClientScansScript(CurrentTargetAfterConnect(full));
+  frmDB->conDB.Disconnect();
+  QTemporaryFile nothing;
+  nothing.open();
+
+  zoki::test::TInterleaved turns;
+  const int storeEmpty = turns.Add("store, 0 scans", [&] { return StoreScans(empty); });
+  const int clientEmpty =
+      turns.Add("client, 0 scans", [&] { return Client(empty.login(), *emptyScript, state); });
+  const int storeFull = turns.Add("store, 1M scans", [&] { return StoreScans(full); });
+  const int clientFull =
+      turns.Add("client, 1M scans", [&] { return Client(full.login(), *fullScript, state); });
+  const int start = turns.Add("client start-up", [&] { return Client(empty.login(), nothing, state); });
+  for (auto _ : state) turns.Round();
+
+  g_scanRatios = {turns.Ratio(storeEmpty, clientEmpty, start),
+                  turns.Ratio(storeFull, clientFull, start), turns.Ratio(storeFull, storeEmpty)};
+  state.counters["store_ms"] = turns.Seconds(storeEmpty).median * 1e3 / kScansPerRound;
+  state.counters["client_ms"] =
+      (turns.Seconds(clientEmpty).median - turns.Seconds(start).median) * 1e3 / kScansPerRound;
+  state.counters["ratio"] = g_scanRatios.emptyTable.median;
+}
+
 // ---- The browser: the hits grid over 100,000 hits of the scan a connect makes current.
 
 constexpr int kBrowseHits = 100000;
@@ -377,6 +469,7 @@ BENCHMARK(BM_ScanInsertClose)
     ->Arg(0)->Arg(10000)->Arg(100000)->Arg(1000000)
     ->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanInsertCloseInTurns)->Iterations(kScanRounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConnectWithLargeHit)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargestMemoQuery)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenHitsGrid)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true)
@@ -445,13 +538,17 @@ int main(int argc, char** argv) {
   };
   ratio("BM_OpenHitsGrid", "BM_ClientOpenHits", "open the hits grid (100k hits)");
   ratio("BM_SortHitsGrid", "BM_ClientSortHits", "sort the hits grid (100k hits)");
-  for (const char* name : {"BM_Connect", "BM_ScanInsertClose"}) {
-    const auto empty = reporter.medians.find(std::string(name) + "/0");
-    const auto full = reporter.medians.find(std::string(name) + "/1000000");
-    if (empty != reporter.medians.end() && full != reporter.medians.end() && empty->second > 0) {
-      std::printf("%s: 1M scans / no scans = %.2f (goal <= 1.5)\n", name,
-                  full->second / empty->second);
-    }
+  const auto empty = reporter.medians.find("BM_Connect/0");
+  const auto full = reporter.medians.find("BM_Connect/1000000");
+  if (empty != reporter.medians.end() && full != reporter.medians.end() && empty->second > 0) {
+    std::printf("BM_Connect: 1M scans / no scans = %.2f (goal <= 1.5)\n",
+                full->second / empty->second);
+  }
+  if (g_scanRatios.emptyTable.valid()) {
+    std::printf("scan insert + close, %d rounds of %d scans:\n", kScanRounds, kScansPerRound);
+    zoki::test::PrintRatio("  store / mariadb client, 0 scans", g_scanRatios.emptyTable, 1.2);
+    zoki::test::PrintRatio("  store / mariadb client, 1M scans", g_scanRatios.fullTable, 1.2);
+    zoki::test::PrintRatio("  store at 1M scans / at 0 scans", g_scanRatios.growth, 1.5);
   }
   frmDB->conDB.Disconnect();
   DestroyWindows();

@@ -5,10 +5,12 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <thread>
 
 #include "control/uZOKI.h"
@@ -391,6 +393,73 @@ TEST_F(StoreTest, ScanPostClosesTheGivenScanOnce) {
   frmDB->conDB.Disconnect();
   EXPECT_THROW(frmDB->ScanPost(second), EDatabaseError);
   EXPECT_EQ(row(second, "end_date_time"), "0001-01-01 00:00:00");
+}
+
+// The station opens and closes a scan at every hit, night after night: what it sends the server
+// for one is the new row and its close, as statements prepared once a connection. The new scan's
+// key is the server's own of a moment ago, so no hit can name it yet and the hits grid is
+// emptied without asking.
+TEST_F(StoreTest, AScanInsertAndCloseAsksTheServerOnlyWhatItNeeds) {
+  frmDB->conDB.Connect();
+  choose("Cet", "Tau Ceti");
+  const auto counters = [&] {
+    QSqlQuery q(frmDB->conDB.Handle());
+    EXPECT_TRUE(q.exec("SHOW SESSION STATUS WHERE Variable_name IN "
+                       "('Com_stmt_prepare', 'Com_select', 'Com_insert', 'Com_update')"));
+    std::map<QString, int> m;
+    while (q.next()) m[q.value(0).toString()] = q.value(1).toInt();
+    return m;
+  };
+  frmDB->ScanPost(frmDB->setScan(newScan(1420000000, "first")));
+  const auto before = counters();
+  const std::int32_t id = frmDB->setScan(newScan(1420020000, "second"));
+  frmDB->quScans->Tag = 2;
+  frmDB->ScanPost(id);
+  const auto after = counters();
+  const auto sent = [&](const char* name) { return after.at(name) - before.at(name); };
+  EXPECT_EQ(sent("Com_insert"), 1);
+  EXPECT_EQ(sent("Com_update"), 1);
+  EXPECT_EQ(sent("Com_select"), 0);
+  EXPECT_EQ(sent("Com_stmt_prepare"), 0);
+
+  // The rows held are the rows as the server has them.
+  const TScan& held = frmDB->getScan();
+  EXPECT_EQ(held.scan_id, id);
+  EXPECT_EQ(held.hits, 2);
+  EXPECT_EQ(held.end_freq, frmZOKI->getFrequencyReceiver());
+  EXPECT_EQ(Text(held.end_date_time),
+            admin().value("SELECT DATE_FORMAT(end_date_time, '%Y-%m-%dT%H:%i:%sZ') FROM scans "
+                          "WHERE scan_id = ?", {id}).toString().toStdString().c_str());
+  EXPECT_TRUE(frmDB->quHits->IsEmpty());
+  EXPECT_TRUE(frmDB->quZOKIData->IsEmpty());
+
+  // A hit of the new scan: the hit-data grid follows it again.
+  THit hit = newHit(id, 1420020000);
+  frmDB->setHit(hit);
+  EXPECT_EQ(frmDB->quHits->RecordCount(), 1);
+  TZOKIData data;
+  data.hit_id = frmDB->getHit().hit_id;
+  data.zml = "<ZOKI_Station/>";
+  frmDB->setZOKIData(data);
+  ASSERT_FALSE(frmDB->quZOKIData->IsEmpty());
+  EXPECT_EQ(frmDB->getZOKIData().hit_id, data.hit_id);
+  frmDB->ExecuteHitsSQL();
+  EXPECT_EQ(frmDB->quZOKIData->RecordCount(), 1);
+
+  // A hits text of the operator's whose row is computed gives a row over no hits too, and one
+  // over another table may find rows that name the new key: both run.
+  frmDB->ui->moHitsSQL->setPlainText("SELECT COUNT(*) AS hits_of_scan FROM hits");
+  frmDB->ExecuteHitsSQL();
+  frmDB->setScan(newScan(1420040000, "third"));
+  ASSERT_FALSE(frmDB->quHits->IsEmpty());
+  EXPECT_EQ(frmDB->quHits->AsInteger("hits_of_scan"), 0);
+  const int next = admin().value("SELECT MAX(scan_id) + 1 FROM scans").toInt();
+  admin().exec("INSERT INTO birds (scan_id, freq) VALUES (?, 1420060000)", {next});
+  frmDB->ui->moHitsSQL->setPlainText("SELECT * FROM birds");
+  frmDB->ExecuteHitsSQL();
+  ASSERT_EQ(frmDB->setScan(newScan(1420060000, "fourth")), next);
+  ASSERT_FALSE(frmDB->quHits->IsEmpty());
+  EXPECT_EQ(frmDB->quHits->AsLargeInt("freq"), 1420060000);
 }
 
 // ---- Birds and hits near a point

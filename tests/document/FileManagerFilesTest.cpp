@@ -34,6 +34,7 @@
 #include "platform/Form.h"
 #include "platform/Settings.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/TextFit.h"
 #include "ui_uFileManager.h"
 
 namespace zoki::test {
@@ -685,6 +686,53 @@ TEST_F(FileManagerJpg, TaggedToANewNameThenAgainFromTheFileOnDisk) {
   EXPECT_EQ(formTarget(), "tagged");
   EXPECT_EQ(fm->docZML->Source(), TXMLSource::Text);
   EXPECT_TRUE(fm->ui->btnSaveJPG->isEnabled());
+}
+
+// What the window writes into its status bar about the station's files (named as the analyser
+// names its frame files) shows whole, each in its panel.
+TEST_F(FileManagerJpg, TheStatusBarShowsWhatItSaysOfTheFilesWhole) {
+  const QString frame = path("ZOKI_20261213_235958_0004");
+  RunTool(Tool("sox"), {"-n", "-r", "8000", "-c", "1", "-b", "16", frame + "2.wav", "synth", "0.25",
+                        "sine", "440"});
+  TRiff riff;
+  riff.LoadFromFile(frame + "2.wav");
+  riff.DeleteChunkByFourCC(TFourCC("data"));
+  riff.SaveToFile(frame + "3.wav");
+  ASSERT_TRUE(QFile::copy(jpg, frame + "4.jpg"));
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    int panel;
+    QString starts;
+  } steps[] = {
+      {"a WAV file without a document",
+       [&] {
+         pick(frame + "2.wav");
+         run(&TfrmFileManager::btnWaveFileOpenClick);
+       },
+       5, "..."},
+      {"a WAV file without samples",
+       [&] {
+         pick(frame + "3.wav");
+         run(&TfrmFileManager::btnWaveFileOpenClick);
+       },
+       5, "Corrupt file: ..."},
+      {"a JPG picture without a document", [&] { openJpg(frame + "4.jpg"); }, 5, "..."},
+      {"a JPG picture tagged under a new name",
+       [&] {
+         pick(frame + "5");
+         run(&TfrmFileManager::btnSaveAsJPGClick);
+       },
+       2, "File Does Not Exist so creating"},
+  };
+  fm->show();
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.act();
+    EXPECT_TRUE(panel(s.panel).startsWith(s.starts)) << panel(s.panel).toStdString();
+    const QStringList cut = zoki::test::TextsThatDoNotFit(fm.get());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+  }
 }
 
 TEST_F(FileManagerJpg, CancelAndUnreadableFilesWriteNothing) {

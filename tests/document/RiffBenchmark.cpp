@@ -1,12 +1,19 @@
-// Tagging a large WAV file (load, replace the "ZML " chunk, save) against a plain `cp` of the
-// same file, and the peak memory of the tagging: through the RIFF store alone (BM_TagWav) and
-// through the file manager's own path, OpenWAVfile then SaveWAV (BM_SaveWAV). Goals: time ratio
-// <= 1.5, peak resident memory <= 1.1 x file size + 20 MB (the file manager: far below the file).
+// Tagging a large WAV file (load, replace the "ZML " chunk, save) against `cp` of the same file
+// followed by `sync` of the copy (a tagged file is flushed to the disk before it replaces the old
+// one, so the copy is made as durable), and the peak memory of the tagging: through the RIFF
+// store alone (tag) and through the file manager's own path, OpenWAVfile then SaveWAV (save).
+// Goals: time ratio <= 1.5 for both, peak resident memory of the tag <= 1.1 x file size + 20 MB
+// (the file manager: far below the file).
 // Loading files of many empty chunks (10k, 80k, 320k): the loader's time per chunk must not grow
 // with the number of chunks. Goal: time per chunk at 320k <= 1.5 x that at 10k.
+// The compared commands run in turns, round after round, on inputs written (and flushed to the
+// disk) before any is timed; each round gives a ratio, and the summary prints their min, median
+// and max.
 //   ZOKI_BENCH_WAV_MB  size of the WAV file (default 200)
+//   ZOKI_BENCH_ROUNDS  rounds of the tag against cp + sync (default 9)
 //   ZOKI_BENCH_DIR     folder for the files (default: a new temporary folder)
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -14,10 +21,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "document/Riff/uRiff.h"
@@ -25,12 +34,27 @@
 #include "document/uFileManager.h"
 #include "platform/Application.h"
 #include "platform/Files.h"
+#include "tests/support/Interleaved.h"
 
 namespace {
 
+using zoki::test::SecondsOf;
+using zoki::test::TInterleaved;
+using zoki::test::TSpread;
+
 QString gIn, gOut, gCopy;
 qint64 gFileBytes = 0;
+qint64 gWavMb = 200;
+int gRounds = 9;
 QByteArray gZml;
+const int kChunkCounts[] = {10000, 80000, 320000};
+std::map<int, QString> gChunkFiles;
+
+struct TResults {
+  TSpread tagToCp, saveToCp, chunkGrowth;
+  double tagPeakMb = 0, savePeakMb = 0;
+  std::map<int, double> usPerChunk;
+} g_results;
 
 long StatusKb(const char* field) {
   std::ifstream status("/proc/self/status");
@@ -43,74 +67,34 @@ long StatusKb(const char* field) {
 // Resets the peak resident size, so VmHWM shows the peak from here on.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-void WriteWav(const QString& path, qint64 dataBytes) {
+// Writes a benchmark's input and flushes it to the disk, so that no timed command pays for
+// writing back what was made before it.
+void WriteInput(const QString& path, const std::function<void(QFile&)>& fill) {
   QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  auto le32 = [](quint32 v) {
-    QByteArray b(4, 0);
-    qToLittleEndian(v, b.data());
-    return b;
-  };
-  f.write("RIFF" + le32(quint32(4 + 24 + 8 + dataBytes)) + "WAVE");
-  f.write("fmt " + le32(16) + QByteArray::fromHex("01000200443100001088040004001000"));
-  f.write("data" + le32(quint32(dataBytes)));
-  QByteArray block(1 << 20, 0);
-  for (int i = 0; i < block.size(); ++i) block[i] = char((i * 2654435761u) >> 24);
-  for (qint64 left = dataBytes; left > 0; left -= block.size()) f.write(block.constData(), qMin<qint64>(left, block.size()));
+  if (!f.open(QIODevice::WriteOnly)) std::abort();
+  fill(f);
+  if (!f.flush() || ::fsync(f.handle()) != 0) std::abort();
 }
 
-qint64 gWavMb = 200;
-
-// The large WAV file, written when a benchmark first needs it.
-void EnsureWav() {
-  if (gFileBytes > 0) return;
-  WriteWav(gIn, gWavMb << 20);
-  gFileBytes = QFile(gIn).size();
-}
-
-void BM_TagWav(benchmark::State& state) {
-  EnsureWav();
-  long peakKb = 0;
-  for (auto _ : state) {
-    ResetPeak();
-    zoki::TRiff riff;
-    riff.LoadFromFile(gIn);
-    riff.DeleteChunkByFourCC(zoki::TFourCC("ZML "));
-    riff.AddChunk(zoki::TFourCC("ZML "))->write(gZml);
-    riff.SaveToFile(gOut);
-    peakKb = std::max(peakKb, StatusKb("VmHWM:"));
-  }
-  state.counters["peak_MB"] = double(peakKb) / 1024;
-  state.counters["file_MB"] = double(gFileBytes) / (1 << 20);
-}
-
-void BM_SaveWAV(benchmark::State& state) {
-  EnsureWav();
-  TfrmFileManager fm;
-  long peakKb = 0;
-  for (auto _ : state) {
-    ResetPeak();
-    fm.OpenWAVfile(gIn);
-    fm.SaveWAV(gOut);
-    peakKb = std::max(peakKb, StatusKb("VmHWM:"));
-  }
-  if (fm.panelText(5) != "... WAV save complete") state.SkipWithError("the save did not complete");
-  state.counters["peak_MB"] = double(peakKb) / 1024;
-}
-
-void BM_Cp(benchmark::State& state) {
-  EnsureWav();
-  const std::string cmd = "cp '" + gIn.toStdString() + "' '" + gCopy.toStdString() + "'";
-  for (auto _ : state) {
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("cp failed");
-  }
+void WriteWav(const QString& path, qint64 dataBytes) {
+  WriteInput(path, [&](QFile& f) {
+    auto le32 = [](quint32 v) {
+      QByteArray b(4, 0);
+      qToLittleEndian(v, b.data());
+      return b;
+    };
+    f.write("RIFF" + le32(quint32(4 + 24 + 8 + dataBytes)) + "WAVE");
+    f.write("fmt " + le32(16) + QByteArray::fromHex("01000200443100001088040004001000"));
+    f.write("data" + le32(quint32(dataBytes)));
+    QByteArray block(1 << 20, 0);
+    for (int i = 0; i < block.size(); ++i) block[i] = char((i * 2654435761u) >> 24);
+    for (qint64 left = dataBytes; left > 0; left -= block.size())
+      f.write(block.constData(), qMin<qint64>(left, block.size()));
+  });
 }
 
 // A RIFF file of n empty chunks, each with its own identifier.
-QString ManyChunksFile(int n) {
-  static std::map<int, QString> made;
-  if (made.count(n)) return made[n];
-  const QString path = QFileInfo(gIn).dir().filePath(QStringLiteral("chunks-%1.riff").arg(n));
+void WriteManyChunks(const QString& path, int n) {
   QByteArray bytes = "RIFF" + QByteArray(4, 0) + "MANY";
   bytes.reserve(12 + qsizetype(n) * 8);
   for (int i = 0; i < n; ++i) {
@@ -119,63 +103,73 @@ QString ManyChunksFile(int n) {
     bytes.append(chunk, 8);
   }
   qToLittleEndian(quint32(bytes.size() - 8), bytes.data() + 4);
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) std::abort();
-  return made[n] = path;
+  WriteInput(path, [&](QFile& f) {
+    if (f.write(bytes) != bytes.size()) std::abort();
+  });
 }
 
-void BM_LoadManyChunks(benchmark::State& state) {
-  const QString path = ManyChunksFile(int(state.range(0)));
-  for (auto _ : state) {
-    zoki::TRiff riff;
-    riff.LoadFromFile(path);
-    if (riff.GetChunkCount() != state.range(0)) state.SkipWithError("wrong chunk count");
-  }
-  state.SetComplexityN(state.range(0));
-  state.counters["us_per_chunk"] =
-      benchmark::Counter(double(state.range(0)) * double(state.iterations()) / 1e6,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+void TagWav() {
+  zoki::TRiff riff;
+  riff.LoadFromFile(gIn);
+  riff.DeleteChunkByFourCC(zoki::TFourCC("ZML "));
+  riff.AddChunk(zoki::TFourCC("ZML "))->write(gZml);
+  riff.SaveToFile(gOut);
 }
 
-BENCHMARK(BM_LoadManyChunks)->Arg(10000)->Arg(80000)->Arg(320000)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Complexity();
-BENCHMARK(BM_TagWav)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_SaveWAV)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-// The copy made as durable as a tagged file is: the saves flush the new file to the disk before
-// they rename it over the old one, so a power failure cannot leave an empty file behind.
-void BM_CpSync(benchmark::State& state) {
-  EnsureWav();
-  const std::string cmd = "cp '" + gIn.toStdString() + "' '" + gCopy.toStdString() + "' && sync '" + gCopy.toStdString() + "'";
-  for (auto _ : state) {
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("cp failed");
-  }
+double PeakMb() { return double(StatusKb("VmHWM:")) / 1024; }
+
+void BM_TagInTurns(benchmark::State& state) {
+  const std::string cpSync = "cp '" + gIn.toStdString() + "' '" + gCopy.toStdString() +
+                             "' && sync '" + gCopy.toStdString() + "'";
+  TfrmFileManager fm;
+  bool failed = false;
+  TInterleaved turns;
+  const int tag = turns.Add("tag", [&] {
+    ResetPeak();
+    const double s = SecondsOf(TagWav);
+    g_results.tagPeakMb = std::max(g_results.tagPeakMb, PeakMb());
+    return s;
+  });
+  const int save = turns.Add("file manager save", [&] {
+    ResetPeak();
+    const double s = SecondsOf([&] {
+      fm.OpenWAVfile(gIn);
+      fm.SaveWAV(gOut);
+    });
+    failed = failed || fm.panelText(5) != "... WAV save complete";
+    g_results.savePeakMb = std::max(g_results.savePeakMb, PeakMb());
+    return s;
+  });
+  const int cp = turns.Add("cp + sync", [&] {
+    return SecondsOf([&] { failed = std::system(cpSync.c_str()) != 0 || failed; });
+  });
+  for (auto _ : state) turns.Round();
+  if (failed) state.SkipWithError("a save or the copy failed");
+  g_results.tagToCp = turns.Ratio(tag, cp);
+  g_results.saveToCp = turns.Ratio(save, cp);
+  state.counters["tag_ms"] = turns.Seconds(tag).median * 1e3;
+  state.counters["save_ms"] = turns.Seconds(save).median * 1e3;
+  state.counters["cp_sync_ms"] = turns.Seconds(cp).median * 1e3;
+  state.counters["peak_MB"] = g_results.tagPeakMb;
 }
 
-BENCHMARK(BM_CpSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-class Collect : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.benchmark_name().rfind("BM_TagWav", 0) == 0) {
-        tagMs = run.GetAdjustedRealTime();
-        peakMb = run.counters.at("peak_MB");
-      }
-      if (run.benchmark_name().rfind("BM_Cp/", 0) == 0) cpMs = run.GetAdjustedRealTime();
-      if (run.benchmark_name().rfind("BM_CpSync", 0) == 0) cpSyncMs = run.GetAdjustedRealTime();
-      if (run.benchmark_name().rfind("BM_SaveWAV", 0) == 0) {
-        saveMs = run.GetAdjustedRealTime();
-        savePeakMb = run.counters.at("peak_MB");
-      }
-      if (run.benchmark_name().rfind("BM_LoadManyChunks/", 0) == 0 && run.counters.count("us_per_chunk"))
-        perChunkUs[run.complexity_n] = run.counters.at("us_per_chunk");
-    }
-    ConsoleReporter::ReportRuns(runs);
+void BM_LoadManyChunksInTurns(benchmark::State& state) {
+  TInterleaved turns;
+  std::map<int, int> command;
+  bool wrong = false;
+  for (const int n : kChunkCounts) {
+    command[n] = turns.Add(std::to_string(n) + " chunks", [&, n] {
+      zoki::TRiff riff;
+      const double s = SecondsOf([&] { riff.LoadFromFile(gChunkFiles[n]); });
+      wrong = wrong || riff.GetChunkCount() != n;
+      return s / n;
+    });
   }
-  double tagMs = 0, cpMs = 0, cpSyncMs = 0, peakMb = 0, saveMs = 0, savePeakMb = 0;
-  std::map<std::int64_t, double> perChunkUs;
-};
+  for (auto _ : state) turns.Round();
+  if (wrong) state.SkipWithError("wrong chunk count");
+  for (const int n : kChunkCounts) g_results.usPerChunk[n] = turns.Seconds(command[n]).median * 1e6;
+  g_results.chunkGrowth = turns.Ratio(command[kChunkCounts[2]], command[kChunkCounts[0]]);
+}
 
 }  // namespace
 
@@ -183,6 +177,7 @@ int main(int argc, char** argv) {
   zoki::DefaultToOffscreenWithoutDisplay();
   zoki::TApplication app(argc, argv);
   if (qEnvironmentVariableIsSet("ZOKI_BENCH_WAV_MB")) gWavMb = qEnvironmentVariableIntValue("ZOKI_BENCH_WAV_MB");
+  if (qEnvironmentVariableIsSet("ZOKI_BENCH_ROUNDS")) gRounds = qEnvironmentVariableIntValue("ZOKI_BENCH_ROUNDS");
   QTemporaryDir tmp(qEnvironmentVariableIsSet("ZOKI_BENCH_DIR") ? qEnvironmentVariable("ZOKI_BENCH_DIR") + "/riff-XXXXXX"
                                                                  : QDir::tempPath() + "/riff-bench-XXXXXX");
   gIn = tmp.filePath("in.wav");
@@ -194,34 +189,35 @@ int main(int argc, char** argv) {
   doc.LoadFromStream(zoki::ReadWholeFile(":/GeneratedZML"));
   gZml = doc.AnsiXML();
 
+  WriteWav(gIn, gWavMb << 20);
+  gFileBytes = QFile(gIn).size();
+  for (const int n : kChunkCounts) {
+    gChunkFiles[n] = tmp.filePath(QStringLiteral("chunks-%1.riff").arg(n));
+    WriteManyChunks(gChunkFiles[n], n);
+  }
+
+  benchmark::RegisterBenchmark("LoadManyChunksInTurns", BM_LoadManyChunksInTurns)
+      ->Iterations(30)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("TagInTurns", BM_TagInTurns)
+      ->Iterations(gRounds)
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
-  Collect reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.tagMs > 0 && reporter.cpMs > 0) {
-    const double fileMb = double(gFileBytes) / (1 << 20);
-    const double ratio = reporter.tagMs / reporter.cpMs;
+  benchmark::RunSpecifiedBenchmarks();
+
+  const double fileMb = double(gFileBytes) / (1 << 20);
+  if (g_results.tagToCp.valid()) {
     const double memGoal = 1.1 * fileMb + 20;
-    std::printf("\nWAV file %.1f MB: tag %.1f ms, cp %.1f ms, ratio %.2f (goal <= 1.5) %s\n", fileMb, reporter.tagMs,
-                reporter.cpMs, ratio, ratio <= 1.5 ? "met" : "MISSED");
-    std::printf("peak resident memory %.1f MB (goal <= %.1f MB) %s\n", reporter.peakMb, memGoal,
-                reporter.peakMb <= memGoal ? "met" : "MISSED");
+    std::printf("\nWAV file %.1f MB, %d rounds, against cp and sync of the copy:\n", fileMb, gRounds);
+    zoki::test::PrintRatio("  tag through the store / cp + sync", g_results.tagToCp, 1.5);
+    zoki::test::PrintRatio("  file manager OpenWAVfile + SaveWAV / cp + sync", g_results.saveToCp, 1.5);
+    std::printf("  peak resident memory of the tag %.1f MB (goal <= %.1f MB) %s; of the file manager %.1f MB\n",
+                g_results.tagPeakMb, memGoal, g_results.tagPeakMb <= memGoal ? "met" : "MISSED",
+                g_results.savePeakMb);
   }
-  if (reporter.saveMs > 0 && reporter.cpMs > 0) {
-    const double fileMb = double(gFileBytes) / (1 << 20);
-    const double ratio = reporter.saveMs / reporter.cpMs;
-    std::printf("file manager OpenWAVfile + SaveWAV: %.1f ms, ratio to cp %.2f (goal <= 1.5) %s; peak %.1f MB of a %.1f MB file\n",
-                reporter.saveMs, ratio, ratio <= 1.5 ? "met" : "MISSED", reporter.savePeakMb, fileMb);
-    if (reporter.cpSyncMs > 0)
-      std::printf("  against cp then sync of the copy (%.1f ms): ratio %.2f; tag through the store alone: ratio %.2f\n",
-                  reporter.cpSyncMs, reporter.saveMs / reporter.cpSyncMs, reporter.tagMs / reporter.cpSyncMs);
-  }
-  if (reporter.perChunkUs.size() >= 2) {
-    const double first = reporter.perChunkUs.begin()->second, last = reporter.perChunkUs.rbegin()->second;
-    const double growth = first > 0 ? last / first : 0;
-    for (const auto& [n, us] : reporter.perChunkUs) std::printf("load %lld chunks: %.3f us per chunk\n", (long long)n, us);
-    std::printf("time per chunk from %lld to %lld chunks grows %.2fx (goal <= 1.5) %s\n",
-                (long long)reporter.perChunkUs.begin()->first, (long long)reporter.perChunkUs.rbegin()->first, growth,
-                growth <= 1.5 ? "met" : "MISSED");
+  if (g_results.chunkGrowth.valid()) {
+    for (const auto& [n, us] : g_results.usPerChunk) std::printf("load %d chunks: %.3f us per chunk\n", n, us);
+    zoki::test::PrintRatio("time per chunk at 320k chunks / at 10k", g_results.chunkGrowth, 1.5);
   }
   return 0;
 }

@@ -242,6 +242,52 @@ TEST(DocumentText, ControlCharactersNeverReachTheText) {
   EXPECT_TRUE(WellFormed(old.AnsiXML(), &why)) << why.toStdString() << old.XML().toStdString();
 }
 
+// What is left of a text once its control characters are dropped is what the written text reads
+// back as: a text between elements that was only control characters and blanks is no text, and a
+// processing instruction's text does not begin with blanks.
+TEST(DocumentText, ATextWithoutItsControlCharactersReadsBackAsWritten) {
+  const char* const cases[] = {
+      "<ZOKI_Station><A/>\x01\x16    <B/></ZOKI_Station>",
+      "<ZOKI_Station><A/>&#1;<B/>\r\n  \x02</ZOKI_Station>",
+      "<ZOKI_Station><A>\x01</A><B>\x03 \x04</B></ZOKI_Station>",
+      "<ZOKI_Station>\x05<A>x\x06y</A> \x07 </ZOKI_Station>",
+      "<ZOKI_Station><?pi  \x01\x1f\r\n x ?><A/></ZOKI_Station>",
+  };
+  for (const char* xml : cases) {
+    TXMLDocument doc;
+    doc.LoadFromStream(QByteArray(xml));
+    const QString text = doc.XML();
+    TXMLDocument back;
+    back.LoadFromXML(text);
+    EXPECT_EQ(back.XML(), text) << xml;
+  }
+  // A comment or processing instruction whose end the dropped characters would leave standing
+  // inside it cannot be written: such a text is refused, as one with characters outside
+  // Windows-1252 in them is.
+  for (const char* xml : {"<ZOKI_Station><?pi a?\x01>b?></ZOKI_Station>",
+                          "<ZOKI_Station><!--a-\x02->b--></ZOKI_Station>"}) {
+    TXMLDocument doc;
+    EXPECT_THROW(doc.LoadFromStream(QByteArray(xml)), EDOMParseError) << xml;
+  }
+}
+
+// A zero-width no-break space (the byte order mark's character) at the start of a name or text
+// is a character like any other: reading it as a byte order mark and dropping it turned a
+// processing instruction "\uFEFFxml" into a second declaration that no longer reads back.
+TEST(DocumentText, ALeadingZeroWidthNoBreakSpaceIsKeptOrRefusedNeverDropped) {
+  TXMLDocument pi;
+  EXPECT_THROW(pi.LoadFromStream(QByteArray("\xEF\xBB\xBF<?\xEF\xBB\xBFxml ve=\"?>\n<ZOKI_Station/>\n")),
+               EDOMParseError);
+  TXMLDocument text;
+  text.LoadFromStream(QByteArray("<ZOKI_Station a=\"\xEF\xBB\xBFv\">\xEF\xBB\xBFt</ZOKI_Station>"));
+  EXPECT_EQ(text.DocumentElement()->Text(), QStringLiteral("\uFEFFt"));
+  EXPECT_EQ(text.DocumentElement()->Attributes(QStringLiteral("a")).toString(), QStringLiteral("\uFEFFv"));
+  TXMLDocument back;
+  back.LoadFromXML(text.XML());
+  EXPECT_EQ(back.XML(), text.XML());
+  EXPECT_EQ(back.DocumentElement()->Text(), QStringLiteral("\uFEFFt"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Life cycle
 

@@ -1,6 +1,7 @@
 // Display masks of the numeric edits, and the date-time conversions.
 #include <gtest/gtest.h>
 
+#include "platform/Ansi.h"
 #include "platform/DateTime.h"
 #include "platform/FormatFloat.h"
 
@@ -57,4 +58,29 @@ TEST(DateTime, DaysSince1899) {
   }
   EXPECT_THROW(SqlTextToDateTime("2000-13-01 00:00:00"), std::invalid_argument);
   EXPECT_THROW(SqlTextToDateTime("yesterday"), std::invalid_argument);
+}
+
+// The date-times the station writes into its 8-bit texts (the station document, the status
+// picture) read the same whatever release's locale data made them: every character has its
+// Windows-1252 form, and the day period follows a plain space.
+TEST(DateTime, LocaleTextsKeepTheirAnsiForm) {
+  const QDateTime evening(QDate(2026, 12, 13), QTime(23, 59, 58), Qt::UTC);
+  const struct {
+    QLocale locale;
+    const char* text;  // empty: only that it has its Windows-1252 form
+  } cases[] = {
+      {QLocale(QLocale::English, QLocale::UnitedStates), "12/13/26 11:59:58 PM"},
+      {QLocale(QLocale::English, QLocale::Australia), nullptr},
+      {QLocale(QLocale::English, QLocale::UnitedKingdom), nullptr},
+      {QLocale(QLocale::German, QLocale::Germany), "13.12.26 23:59:58"},
+      {QLocale(QLocale::Dutch, QLocale::Netherlands), nullptr},
+      {QLocale(QLocale::French, QLocale::France), nullptr},
+      {QLocale(QLocale::Spanish, QLocale::Spain), nullptr},
+  };
+  for (const auto& c : cases) {
+    const QString text = LocaleDateTimeText(evening, c.locale);
+    SCOPED_TRACE(c.locale.name().toStdString() + ": " + text.toStdString());
+    EXPECT_EQ(FromAnsi(ToAnsi(text)), text);
+    if (c.text) EXPECT_EQ(text, c.text);
+  }
 }

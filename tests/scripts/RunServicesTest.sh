@@ -233,6 +233,27 @@ rm -rf "$DATA/rotor-line"
 services_down
 end_case
 
+start_case "a database that cannot be created (a full disk) stops the run, and the next run creates it"
+(
+  # A data folder of its own, on a disk too small for the database's logs (a file size limit
+  # stands in for a full disk where no file system can be mounted).
+  export XDG_DATA_HOME="$WORK/data-full"
+  fresh="$XDG_DATA_HOME/ZOKI/mariadb"
+  ulimit -S -f 20480
+  run_stops
+  expect_in_output "the station's database could not be created in $fresh/data"
+  [ ! -e "$fresh/data" ] && [ ! -e "$fresh/data.new" ] || fail "a half-made database was left in $fresh"
+  ulimit -S -f "$(ulimit -H -f)"
+  # The next run gets past the database (its rotor line is in the way, so it stops there).
+  mkdir -p "$XDG_DATA_HOME/ZOKI/rotor-line/in-the-way"
+  run_stops
+  expect_in_output "the rotor simulator did not start"
+  [ -d "$fresh/data/mysql" ] || fail "the next run did not create the database"
+  [ -s "$fresh/mariadbd.pid" ] && zoki_stop_pid "$(cat "$fresh/mariadbd.pid")"
+  exit "$case_failed"
+) || { case_failed=1; failures=$((failures + 1)); }
+end_case
+
 start_case "the logins file keeps one [Passwords] group over the runs"
 [ "$(grep -ci '^\[passwords\]' "$LOGINS")" -eq 1 ] || fail "$(grep -ci '^\[passwords\]' "$LOGINS") groups"
 end_case

@@ -10,11 +10,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QRandomGenerator>
-#include <QStatusBar>
+#include <QLocale>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "control/uZOKI.h"
@@ -33,6 +34,7 @@
 #include "tests/support/FtpServer.h"
 #include "tests/support/NestedLoopDialogs.h"
 #include "tests/support/StationRig.h"
+#include "tests/support/TextFit.h"
 #include "ui_uFileManager.h"
 #include "ui_uStatus.h"
 #include "ui_uZOKI.h"
@@ -72,7 +74,7 @@ class StatusTest : public StationRig {
     startStation();
     folder = analyser.snapshotDir() + "/";
     writeStatusSettings(ftp.port(), "/public_html/");
-    QObject::connect(frmStatus->ui->sbStatus, &QStatusBar::messageChanged, frmStatus,
+    QObject::connect(frmStatus, &TfrmStatus::statusShown, frmStatus,
                      [this](const QString& m) { progress << m; });
     frmFileManager->ui->edSysOpName->setText("Jo");
     frmFileManager->ui->edObserverNames->setText("Ann, Bob");
@@ -93,7 +95,7 @@ class StatusTest : public StationRig {
       for (int x = 0; x < side; ++x) img.setPixel(x, y, rng->generate() | 0xFF000000u);
     ASSERT_TRUE(img.save(folder + "waterfall.jpg", "JPG", 100));
   }
-  QString statusText() const { return frmStatus->ui->sbStatus->currentMessage(); }
+  QString statusText() const { return frmStatus->StatusText(); }
   bool lamp() const { return frmStatus->ui->ledFail->active(); }
   int logins() const { return int(ftp.journal().count("login")); }
 
@@ -333,6 +335,37 @@ TEST_F(StatusTest, AMissingWaterfallStopsTheUploadBeforeItAndIsReported) {
   frmStatus->tmrUpdateTimer();
   EXPECT_EQ(ftp.stored().mid(2), kUploadOrder);
   EXPECT_FALSE(lamp());
+}
+
+// What the window writes into its status bar, a server's name and its answer included, shows
+// whole in the window.
+TEST_F(StatusTest, TheStatusBarShowsItsTextsWhole) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  startAll();
+  startScan();
+  frmStatus->show();
+  const struct {
+    const char* step;
+    std::function<void()> before;
+    const char* starts;
+  } cycles[] = {
+      {"a missing waterfall picture", [] {}, "Upload stopped at waterfall.jpg"},
+      {"a server that is not there",
+       [&] {
+         putWaterfall();
+         ftp.stop();
+       },
+       "Upload failed at "},
+  };
+  for (const auto& c : cycles) {
+    SCOPED_TRACE(c.step);
+    c.before();
+    frmStatus->tmrUpdateTimer();
+    EXPECT_TRUE(statusText().startsWith(c.starts)) << statusText().toStdString();
+    const QStringList cut = zoki::test::TextsThatDoNotFit(frmStatus);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+  }
+  QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(StatusTest, AWrongPasswordShowsOneBoxAndTheNextTicksTryAgain) {

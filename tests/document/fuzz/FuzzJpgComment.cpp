@@ -3,13 +3,13 @@
 // whatever marker-like bytes the text itself holds.
 #include <QBuffer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <exception>
 
 #include "document/uJPGComments.h"
 #include "platform/Ansi.h"
 #include "platform/Files.h"
+#include "tests/document/fuzz/FuzzFiles.h"
 
 namespace {
 
@@ -33,7 +33,6 @@ bool Tag(const QString& path, const QByteArray& picture, const QByteArray& text)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-  static QTemporaryDir dir;
   const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
   QBuffer whole;
   whole.setData(bytes);
@@ -46,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (bytes.isEmpty()) return 0;
   const qsizetype split = qsizetype(std::uint8_t(bytes[0])) * bytes.size() / 256;
   const QByteArray picture = bytes.mid(1, split), text = bytes.mid(1 + split);
-  const QString path = dir.filePath("out.jpg");
+  const QString path = zoki::fuzz::FilesDir().filePath("out.jpg");
   if (!Tag(path, picture, text)) return 0;
   QBuffer tagged;
   tagged.setData(zoki::ReadWholeFile(path));

@@ -2,17 +2,13 @@
 // saved file must load back to the same chunks.
 #include <QByteArray>
 #include <QFile>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <exception>
 
 #include "document/Riff/uRiff.h"
+#include "tests/document/fuzz/FuzzFiles.h"
 
 namespace {
-QTemporaryDir* Dir() {
-  static QTemporaryDir dir;
-  return &dir;
-}
 void Write(const QString& path, const char* data, qint64 size) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(data, size) != size) __builtin_trap();
@@ -20,7 +16,8 @@ void Write(const QString& path, const char* data, qint64 size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-  const QString in = Dir()->filePath("in.riff"), out = Dir()->filePath("out.riff");
+  const QTemporaryDir& dir = zoki::fuzz::FilesDir();
+  const QString in = dir.filePath("in.riff"), out = dir.filePath("out.riff");
   Write(in, reinterpret_cast<const char*>(data), qint64(size));
   zoki::TRiff riff;
   try {
