@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "analyser/AnalyserErrors.h"
+#include "platform/Curl.h"
 #include "platform/EventWait.h"
 
 namespace zoki {
@@ -89,11 +90,6 @@ size_t collect(char* data, size_t size, size_t n, void* user) {
   return bytes;
 }
 
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // libcurl asks about once a second (and at every step of a transfer) whether to go on.
 constexpr std::chrono::milliseconds kQuickAnswer{2};
 constexpr std::chrono::milliseconds kAbortPoll{100};
@@ -104,55 +100,64 @@ int keepGoing(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-THTTPChannel::THTTPChannel(const TAnalyserSettings& settings) : url_(settings.URL.toStdString()) {
-  globalInit();
-  curl_ = curl_easy_init();
-  multi_ = curl_multi_init();
+THTTPChannel::THTTPChannel(const TAnalyserSettings& settings)
+    : settings_(settings), url_(settings.URL.toStdString()) {}
+
+void THTTPChannel::open() {
+  if (curl_) return;
+  const TAnalyserSettings& settings = settings_;
+  api_ = &CurlFor<ETransportError>("HTTP client");
+  curl_ = api_->easy_init();
+  multi_ = api_->multi_init();
   if (!curl_ || !multi_) {
-    if (curl_) curl_easy_cleanup(curl_);
-    if (multi_) curl_multi_cleanup(multi_);
+    if (curl_) api_->easy_cleanup(curl_);
+    if (multi_) api_->multi_cleanup(multi_);
+    curl_ = nullptr;
+    multi_ = nullptr;
     throw ETransportError("the HTTP client could not be started");
   }
-  headers_ = curl_slist_append(headers_, "Content-Type: application/octet-stream");
+  headers_ = api_->slist_append(headers_, "Content-Type: application/octet-stream");
   // No "Expect: 100-continue" round trip for large documents.
-  headers_ = curl_slist_append(headers_, "Expect:");
-  curl_easy_setopt(curl_, CURLOPT_URL, url_.c_str());
-  curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
+  headers_ = api_->slist_append(headers_, "Expect:");
+  api_->easy_setopt(curl_, CURLOPT_URL, url_.c_str());
+  api_->easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
   // The analyser is a peer on this machine: never through a proxy from the environment.
-  curl_easy_setopt(curl_, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl_, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
-  curl_easy_setopt(curl_, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(curl_, CURLOPT_FORBID_REUSE, 0L);
-  curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.ConnectTimeoutMs));
+  api_->easy_setopt(curl_, CURLOPT_PROXY, "");
+  api_->easy_setopt(curl_, CURLOPT_USERAGENT, kUserAgent);
+  api_->easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+  api_->easy_setopt(curl_, CURLOPT_POST, 1L);
+  api_->easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+  api_->easy_setopt(curl_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  api_->easy_setopt(curl_, CURLOPT_FORBID_REUSE, 0L);
+  api_->easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
+  api_->easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+  api_->easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.ConnectTimeoutMs));
   // libcurl has no separate send and receive time-outs: the whole exchange gets both together,
   // so a call never blocks longer than the two settings allow.
-  curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(settings.SendTimeoutMs) + settings.ReceiveTimeoutMs);
+  api_->easy_setopt(curl_, CURLOPT_TIMEOUT_MS,
+                    static_cast<long>(settings.SendTimeoutMs) + settings.ReceiveTimeoutMs);
   // A peer that trickles (or falls silent) ends the exchange long before those time-outs.
-  curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(settings.LowSpeedLimit));
-  curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.LowSpeedTime));
-  curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(wire::kMaxMessage));
-  curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_);
-  curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, keepGoing);
-  curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, &abort_);
+  api_->easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(settings.LowSpeedLimit));
+  api_->easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.LowSpeedTime));
+  api_->easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(wire::kMaxMessage));
+  api_->easy_setopt(curl_, CURLOPT_WRITEFUNCTION, collect);
+  api_->easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_);
+  api_->easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+  api_->easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, keepGoing);
+  api_->easy_setopt(curl_, CURLOPT_XFERINFODATA, &abort_);
 }
 
 THTTPChannel::~THTTPChannel() {
-  curl_multi_cleanup(multi_);
-  curl_easy_cleanup(curl_);
-  curl_slist_free_all(headers_);
+  if (!curl_) return;  // never opened: libcurl may not even be loaded
+  api_->multi_cleanup(multi_);
+  api_->easy_cleanup(curl_);
+  api_->slist_free_all(headers_);
 }
 
 long THTTPChannel::Post(std::string_view body, std::string& answer) {
   // One handle carries one exchange at a time.
   if (busy_) throw EAnalyserError("the analyser link is busy with another call");
+  open();
   busy_ = true;
   struct Release {
     bool& busy;
@@ -162,24 +167,25 @@ long THTTPChannel::Post(std::string_view body, std::string& answer) {
   answer.clear();
   Sink sink{&answer};
   error_[0] = '\0';
-  curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &sink);
+  api_->easy_setopt(curl_, CURLOPT_POSTFIELDS, body.data());
+  api_->easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  api_->easy_setopt(curl_, CURLOPT_WRITEDATA, &sink);
   int rc = CURLE_OK;
-  curl_multi_add_handle(multi_, curl_);
+  api_->multi_add_handle(multi_, curl_);
   struct Detach {
+    const TCurl* api;
     CURLM* multi;
     CURL* easy;
-    ~Detach() { curl_multi_remove_handle(multi, easy); }
-  } detach{multi_, curl_};
+    ~Detach() { api->multi_remove_handle(multi, easy); }
+  } detach{api_, multi_, curl_};
   // The analyser on this machine answers in a fraction of a millisecond: handing such an
   // exchange to another thread would cost more than the exchange itself.
   if (!Drive(std::chrono::steady_clock::now() + kQuickAnswer, rc)) {
     WaitWhileEventsFlow([&] { Drive(std::chrono::steady_clock::time_point::max(), rc); }, abort_,
                         TWaitEvents::PaintOnly);
   }
-  curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, nullptr);
-  curl_easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
+  api_->easy_setopt(curl_, CURLOPT_POSTFIELDS, nullptr);
+  api_->easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
   if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
     answer.clear();
     throw EMessageError("analyser answer larger than " + std::to_string(wire::kMaxMessage) +
@@ -188,10 +194,11 @@ long THTTPChannel::Post(std::string_view body, std::string& answer) {
   if (rc != CURLE_OK) {
     answer.clear();
     throw ETransportError("analyser at " + url_ + ": " +
-                          (error_[0] ? std::string(error_) : curl_easy_strerror(static_cast<CURLcode>(rc))));
+                          (error_[0] ? std::string(error_)
+                                     : api_->easy_strerror(static_cast<CURLcode>(rc))));
   }
   long status = 0;
-  curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+  api_->easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
   return status;
 }
 
@@ -199,16 +206,16 @@ bool THTTPChannel::Drive(std::chrono::steady_clock::time_point until, int& resul
   using namespace std::chrono;
   for (;;) {
     int running = 0;
-    CURLMcode mc = curl_multi_perform(multi_, &running);
+    CURLMcode mc = api_->multi_perform(multi_, &running);
     if (mc != CURLM_OK) {
       result = CURLE_FAILED_INIT;
-      std::snprintf(error_, sizeof error_, "%s", curl_multi_strerror(mc));
+      std::snprintf(error_, sizeof error_, "%s", api_->multi_strerror(mc));
       return true;
     }
     if (running == 0) {
       int left = 0;
       result = CURLE_GOT_NOTHING;
-      while (CURLMsg* m = curl_multi_info_read(multi_, &left)) {
+      while (CURLMsg* m = api_->multi_info_read(multi_, &left)) {
         if (m->msg == CURLMSG_DONE && m->easy_handle == curl_) result = m->data.result;
       }
       return true;
@@ -221,13 +228,13 @@ bool THTTPChannel::Drive(std::chrono::steady_clock::time_point until, int& resul
     if (now >= until) return false;
     // Short polls, so an abort is heeded at once even where libcurl would wait long.
     const auto wait = std::min<steady_clock::duration>(until - now, kAbortPoll);
-    mc = curl_multi_poll(multi_, nullptr, 0,
+    mc = api_->multi_poll(multi_, nullptr, 0,
                          static_cast<int>(std::max<long long>(
                              1, duration_cast<milliseconds>(wait + microseconds(999)).count())),
                          nullptr);
     if (mc != CURLM_OK) {
       result = CURLE_FAILED_INIT;
-      std::snprintf(error_, sizeof error_, "%s", curl_multi_strerror(mc));
+      std::snprintf(error_, sizeof error_, "%s", api_->multi_strerror(mc));
       return true;
     }
   }

@@ -17,6 +17,8 @@ struct curl_slist;
 
 namespace zoki {
 
+struct TCurl;
+
 class TBinMessage {
  public:
   // Messages of this many bytes or more travel compressed.
@@ -73,6 +75,11 @@ class THTTPChannel {
   void Abort() { abort_ = true; }
 
  private:
+  // The handle is made at the first exchange: the HTTP client is loaded only when needed.
+  void open();
+  TAnalyserSettings settings_;
+  const TCurl* api_ = nullptr;
+
   // Drives the transfer until it ends, `until` passes or an abort is asked for; true when it
   // ended. The exchange's outcome is then in `result`.
   bool Drive(std::chrono::steady_clock::time_point until, int& result);

@@ -270,26 +270,38 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
 
 // ---- TDBNavigator
 
+namespace {
+const struct {
+  const char* name;
+  QStyle::StandardPixmap icon;
+} kNavigatorButtons[] = {
+    {"nbFirst", QStyle::SP_MediaSkipBackward}, {"nbPrior", QStyle::SP_MediaSeekBackward},
+    {"nbNext", QStyle::SP_MediaSeekForward},   {"nbLast", QStyle::SP_MediaSkipForward},
+    {"nbCancel", QStyle::SP_DialogCancelButton}, {"nbRefresh", QStyle::SP_BrowserReload},
+};
+}  // namespace
+
 TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  const struct {
-    const char* name;
-    QStyle::StandardPixmap icon;
-  } buttons[] = {
-      {"nbFirst", QStyle::SP_MediaSkipBackward}, {"nbPrior", QStyle::SP_MediaSeekBackward},
-      {"nbNext", QStyle::SP_MediaSeekForward},   {"nbLast", QStyle::SP_MediaSkipForward},
-      {"nbCancel", QStyle::SP_DialogCancelButton}, {"nbRefresh", QStyle::SP_BrowserReload},
-  };
-  for (const auto& b : buttons) {
+  for (const auto& b : kNavigatorButtons) {
     auto* button = new QToolButton(this);
     button->setObjectName(b.name);
-    button->setIcon(style()->standardIcon(b.icon));
     button->setEnabled(false);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     row->addWidget(button);
   }
+}
+
+void TDBNavigator::showEvent(QShowEvent* e) {
+  if (!iconsSet_) {
+    iconsSet_ = true;
+    for (const auto& b : kNavigatorButtons) {
+      findChild<QToolButton*>(QString::fromLatin1(b.name))->setIcon(style()->standardIcon(b.icon));
+    }
+  }
+  QWidget::showEvent(e);
 }
 
 }  // namespace zoki

@@ -107,6 +107,14 @@ class TDBNavigator : public QWidget {
   Q_OBJECT
  public:
   explicit TDBNavigator(QWidget* parent = nullptr);
+
+ protected:
+  // The buttons' pictures come from the icon theme, which costs a search of it: they are taken
+  // when the navigator first shows.
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  bool iconsSet_ = false;
 };
 
 }  // namespace zoki

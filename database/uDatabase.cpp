@@ -107,7 +107,9 @@ TfrmDB::TfrmDB(QWidget* parent)
 
   tmrPing->setInterval(1000);
   connect(tmrPing, &QTimer::timeout, this, &TfrmDB::tmrPingTimer);
-  tmrPing->start();
+  // The ping has nothing to do while the connection is closed: its timer runs only while it is
+  // open, so an idle station is not woken every second for nothing.
+  connect(&conDB, &zoki::TMyConnection::Closing, tmrPing, &QTimer::stop);
 
   zoki::FitToTexts(ui->centralwidget);
   // The two lowest grids were designed to run under the status bar: they end above it, so their
@@ -190,6 +192,7 @@ void TfrmDB::setLogIn(const TConnection& value) {
 }
 
 void TfrmDB::conDBAfterConnect() {
+  tmrPing->start();
   // Each table opens once, its master first: a query that opens while its details are still
   // closed does not run them, so no table is read twice for one connect.
   ExecuteConstellationsSQL();

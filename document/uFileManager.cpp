@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <stdexcept>
@@ -329,6 +330,8 @@ void TfrmFileManager::showFormatted() {
 bool TfrmFileManager::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip && !ui->mnuShowHints->isChecked()) return true;
   if (watched == ui->moZML && event->type() == QEvent::FocusIn) moZMLEnter();
+  if (watched == ui->imgBlockDiagram && event->type() == QEvent::Show && ui->imgBlockDiagram->pixmap().isNull())
+    ui->imgBlockDiagram->setPixmap(QPixmap(QStringLiteral(":/pictures/BlockDiagram.svg")));
   return zoki::TForm::eventFilter(watched, event);
 }
 

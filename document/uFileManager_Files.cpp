@@ -139,7 +139,8 @@ void TfrmFileManager::connectFileControls() {
 
   // The hint state stands beside the tabs.
   ui->pcFileManager->setCornerWidget(ui->LblHints, Qt::TopRightCorner);
-  ui->imgBlockDiagram->setPixmap(QPixmap(QStringLiteral(":/pictures/BlockDiagram.svg")));
+  // The block diagram (imgBlockDiagram) is drawn from its SVG when its page first shows
+  // (eventFilter), not at start-up for a page that may never be looked at.
   showFileName(0, QStringLiteral("{XML file Name - auto set}"));
   showFileName(1, QStringLiteral("{JPG file Name - auto set}"));
   showFileName(2, QStringLiteral(" {WAV file Name - auto set}"));

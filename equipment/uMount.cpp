@@ -152,8 +152,16 @@ void TfrmMount::setAzBlack(double v) { ui->gZone->setValue(v); }
 void TfrmMount::setElBlack(double v) { ui->gElMinMax->setValue(v); }
 
 float TfrmMount::getHPBW() {
-  FHPBW = mount::BeamWidth(ui->nsOpFreq->value(), ui->nsDishDia->value());
-  ui->lblHPBW->setText(mount::BeamWidthLabel(FHPBW));
+  // Asked for at every tick; the label is only written again when the width or the locale changed.
+  const float hpbw = mount::BeamWidth(ui->nsOpFreq->value(), ui->nsDishDia->value());
+  const QLocale locale;
+  const bool same = hpbw == FHPBW || (std::isnan(hpbw) && std::isnan(FHPBW));
+  if (!FHPBWLabelled || !same || locale != FHPBWLocale) {
+    ui->lblHPBW->setText(mount::BeamWidthLabel(hpbw, locale));
+    FHPBWLabelled = true;
+    FHPBWLocale = locale;
+  }
+  FHPBW = hpbw;
   return FHPBW;
 }
 

@@ -4,6 +4,7 @@
 // the elevation limits, the receiving frequency and dish diameter from which it computes the beam
 // width, and shows the antenna's current azimuth and elevation on two gauges. The antenna window,
 // the sky map, the scan control, the database window and the status report read its values.
+#include <QLocale>
 #include <QString>
 #include <memory>
 
@@ -35,6 +36,8 @@ class TfrmMount : public zoki::TForm {
   float FAzimuth = 0;    // the antenna's azimuth as last reported by the antenna window
   float FElevation = 0;  // its elevation
   float FHPBW = 0;       // beam width of the last computation
+  bool FHPBWLabelled = false;  // lblHPBW shows FHPBW in FHPBWLocale
+  QLocale FHPBWLocale;
   // The mount type in use.
   TMount Mount = mtAzEl;
 

@@ -84,9 +84,25 @@ TSkyImage::TSkyImage(QWidget* parent) : QWidget(parent) {
   setFixedSize(kChartWidth, kChartHeight);
 }
 
+QImage& TSkyImage::picture() {
+  if (pending_) {
+    const std::function<void(QImage&)> paint = std::move(pending_);
+    pending_ = nullptr;
+    paint(picture_);
+  }
+  return picture_;
+}
+
+const QImage& TSkyImage::picture() const { return const_cast<TSkyImage*>(this)->picture(); }
+
+void TSkyImage::setPending(std::function<void(QImage&)> paint) {
+  pending_ = std::move(paint);
+  update();
+}
+
 void TSkyImage::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.drawImage(0, 0, picture_);
+  p.drawImage(0, 0, picture());
 }
 
 void TSkyImage::mouseMoveEvent(QMouseEvent* e) {
@@ -204,18 +220,29 @@ void TfrmSkyMap::FormCreate() {
   // Below the main window and beside the receiver window, so that showing it covers neither the
   // pictures that show it nor the receiver.
   move(600, 400);
-  LoadChart();
-  FScale = skymap::ScaleFor(imgTemp.width(), imgTemp.height());
+  FScale = skymap::ScaleFor(kChartWidth, kChartHeight);
   RAPixPerHour = FScale.RAPixPerHour;
   DECPixPerDeg = FScale.DECPixPerDeg;
   DECDegPerPix = FScale.DECDegPerPix;
+  // Until the first redraw the chart is the clean one, drawn when it is first looked at.
+  imgSkyMap->setPending([this](QImage& picture) { picture = imgTemp(); });
   hide();
+}
+
+const QImage& TfrmSkyMap::imgTemp() {
+  if (FCleanChart.isNull()) LoadChart();
+  return FCleanChart;
+}
+
+void TfrmSkyMap::showEvent(QShowEvent* e) {
+  // The chart's note and the room it takes are there before the window first shows.
+  imgTemp();
+  TForm::showEvent(e);
 }
 
 void TfrmSkyMap::LoadChart() {
   const TCleanChart& chart = CleanChart(ChartDataDir());
-  imgTemp = chart.Picture;
-  imgSkyMap->picture() = imgTemp;
+  FCleanChart = chart.Picture;
   QString note;
   for (const QString& file : chart.Missing) {
     note += (note.isEmpty() ? QString() : QStringLiteral("; ")) + "Chart data missing: " + file;
@@ -319,13 +346,25 @@ void TfrmSkyMap::DrawSearchArea() {
   const float beam = frmMount->getHPBW();
   Refresh(beam);
   DrawL4L5();
-  DrawStar();
-  DrawAntenna(beam);
-  QPainter p(&imgSkyMap->picture());
+  FScene.Star = StarPix();
+  FScene.Antenna = AntennaMarks(beam);
+  FScene.Shape = {frmMount->Latitude(), frmMount->getElStart(), frmMount->getElStop(),
+                  frmMount->getAzStart(), frmMount->getAzStop()};
+  FScene.Lon = frmMount->Longitude();
+  FScene.Lst = GetLSiderealTime(FScene.Lon);
+  // Painted when the chart is looked at: at once while the window shows, otherwise when it is
+  // shown, saved or drawn on. Only the last redraw's picture is ever seen.
+  imgSkyMap->setPending([this, scene = FScene](QImage& picture) { PaintScene(picture, scene); });
+}
+
+void TfrmSkyMap::PaintScene(QImage& picture, const TScene& scene) {
+  picture = imgTemp();
+  QPainter p(&picture);
+  PaintLabels(p, scene);
+  PaintStar(p, scene.Star);
+  PaintAntenna(p, scene.Antenna);
   p.setPen(QPen(Qt::white, 1));
-  DrawStationLines(p);
-  p.end();
-  imgSkyMap->update();
+  DrawStationLines(p, scene);
 }
 
 QVector<skymap::TStationLine> TfrmSkyMap::StationLines(const TStationShape& shape, float lon) const {
@@ -358,22 +397,18 @@ QVector<skymap::TStationLine> TfrmSkyMap::StationLines(const TStationShape& shap
   return lines;
 }
 
-void TfrmSkyMap::DrawStationLines(QPainter& p) {
-  const TStationShape shape{frmMount->Latitude(), frmMount->getElStart(), frmMount->getElStop(),
-                            frmMount->getAzStart(), frmMount->getAzStop()};
-  const float lon = frmMount->Longitude();
-  const float lst = GetLSiderealTime(lon);
-  if (FStationLines.Lines.isEmpty() || shape != FStationLines.Shape) {
-    FStationLines = {shape, lst, StationLines(shape, lon)};
+void TfrmSkyMap::DrawStationLines(QPainter& p, const TScene& scene) {
+  if (FStationLines.Lines.isEmpty() || scene.Shape != FStationLines.Shape) {
+    FStationLines = {scene.Shape, GetLSiderealTime(scene.Lon), StationLines(scene.Shape, scene.Lon)};
   }
-  const double since = double(lst) - double(FStationLines.Lst);
+  const double since = double(scene.Lst) - double(FStationLines.Lst);
   for (const skymap::TStationLine& line : FStationLines.Lines) {
     DrawPolyline(p, skymap::TurnedPoints(line, since, FScale));
   }
 }
 
 void TfrmSkyMap::Refresh(float beam) {
-  imgSkyMap->picture() = imgTemp;
+  imgSkyMap->setPending([this](QImage& picture) { picture = imgTemp(); });
   const float lat = frmMount->Latitude(), lon = frmMount->Longitude();
   RaDecToAzEl(FStarRA, FStarDEC, lat, lon, FStarAz, FStarEl);
   if (FSearching) {
@@ -414,49 +449,63 @@ void TfrmSkyMap::DrawL4L5() {
   FL4DEC = l4.DEC;
   FL5Ra = l5.RA;
   FL5DEC = l5.DEC;
-  QPainter p(&imgSkyMap->picture());
+  FScene.L4 = {skymap::RAToPix(l4.RA, FScale), skymap::DECToPix(l4.DEC, FScale)};
+  FScene.L5 = {skymap::RAToPix(l5.RA, FScale), skymap::DECToPix(l5.DEC, FScale)};
+}
+
+void TfrmSkyMap::PaintLabels(QPainter& p, const TScene& scene) {
   const QFontMetrics fm(p.font());
-  for (const auto& [text, loc] : {std::pair{QStringLiteral(" L4 "), l4}, std::pair{QStringLiteral(" L5 "), l5}}) {
-    int x = 0, y = 0;
-    RAToPix(loc.RA, x);
-    DECToPix(loc.DEC, y);
-    const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
+  for (const auto& [text, at] : {std::pair{QStringLiteral(" L4 "), scene.L4}, std::pair{QStringLiteral(" L5 "), scene.L5}}) {
+    const QRect box(at.x(), at.y(), fm.horizontalAdvance(text), fm.height());
     p.fillRect(box, kYellow);
     p.setPen(Qt::black);
     p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
   }
 }
 
-void TfrmSkyMap::DrawStar() {
-  const QPoint c = StarPix();
+void TfrmSkyMap::PaintStar(QPainter& p, QPoint c) {
   const int x = c.x(), y = c.y();
-  QPainter p(&imgSkyMap->picture());
   p.setPen(QPen(Qt::white, 1));
   p.drawLine(x - 2, y - 2, x - 7, y - 7);
   p.drawLine(x + 2, y + 2, x + 7, y + 7);
   p.drawLine(x - 2, y + 2, x - 7, y + 7);
   p.drawLine(x + 2, y - 2, x + 7, y - 7);
+}
+
+void TfrmSkyMap::DrawStar() {
+  QPainter p(&imgSkyMap->picture());
+  PaintStar(p, StarPix());
   imgSkyMap->update();
 }
 
-void TfrmSkyMap::DrawAntenna(float beam) {
-  if (!frmMount) return;
+TfrmSkyMap::TAntennaMarks TfrmSkyMap::AntennaMarks(float beam) {
   const float az = static_cast<float>(frmMount->getAzBlack());
   const float el = static_cast<float>(frmMount->getElBlack());
   AzElToRaDec(az, el, frmMount->Latitude(), frmMount->Longitude(), FAntRA, FAntDEC);
-  QPainter p(&imgSkyMap->picture());
-  p.setPen(QPen(Qt::white, 1));
-  int x = 0, y = 0;
-  RAToPix(FAntRA, x);
-  DECToPix(FAntDEC, y);
-  DrawCross(p, x, y);
+  TAntennaMarks marks;
+  RAToPix(FAntRA, marks.Cross.rx());
+  DECToPix(FAntDEC, marks.Cross.ry());
   // The beam: the whole beam width to each side of the antenna on both axes.
   if (mount::BeamKnown(beam)) {
     const int x1 = AzElToPix(az - beam, el).x(), x2 = AzElToPix(az + beam, el).x();
     const int y1 = AzElToPix(az, el - beam).y(), y2 = AzElToPix(az, el + beam).y();
-    p.setBrush(Qt::NoBrush);
-    for (const QRect& r : skymap::BeamEllipseRects(x1, x2, y1, y2, FScale.Width)) p.drawEllipse(r);
+    marks.Beam = skymap::BeamEllipseRects(x1, x2, y1, y2, FScale.Width);
   }
+  return marks;
+}
+
+void TfrmSkyMap::PaintAntenna(QPainter& p, const TAntennaMarks& marks) {
+  p.setPen(QPen(Qt::white, 1));
+  DrawCross(p, marks.Cross.x(), marks.Cross.y());
+  p.setBrush(Qt::NoBrush);
+  for (const QRect& r : marks.Beam) p.drawEllipse(r);
+}
+
+void TfrmSkyMap::DrawAntenna(float beam) {
+  if (!frmMount) return;
+  const TAntennaMarks marks = AntennaMarks(beam);
+  QPainter p(&imgSkyMap->picture());
+  PaintAntenna(p, marks);
   imgSkyMap->update();
 }
 

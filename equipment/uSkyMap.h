@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 #include "equipment/uSkyMapGeometry.h"
 #include "model/uTime.h"
@@ -25,12 +26,18 @@ class TSwitch;
 }  // namespace zoki
 
 // The visible chart: shows its picture and reports the mouse over it in picture coordinates.
+// The picture is painted when somebody looks at it: a redraw that nobody sees (the window hidden)
+// only leaves its painting pending, and showing, saving or drawing on the picture paints it first.
 class TSkyImage : public QWidget {
   Q_OBJECT
  public:
   explicit TSkyImage(QWidget* parent = nullptr);
-  QImage& picture() { return picture_; }
-  const QImage& picture() const { return picture_; }
+  QImage& picture();
+  const QImage& picture() const;
+  // The painting a redraw leaves; it replaces one still pending, since each redraw starts again
+  // from the clean chart.
+  void setPending(std::function<void(QImage&)> paint);
+  bool pending() const { return bool(pending_); }
 
  signals:
   void mouseMoved(int x, int y);
@@ -42,7 +49,8 @@ class TSkyImage : public QWidget {
   void mousePressEvent(QMouseEvent* e) override;
 
  private:
-  QImage picture_;
+  mutable QImage picture_;
+  mutable std::function<void(QImage&)> pending_;
 };
 
 class TfrmSkyMap : public zoki::TForm {
@@ -54,7 +62,6 @@ class TfrmSkyMap : public zoki::TForm {
   // ---- Controls
   QWidget* pnlSkyMap;
   TSkyImage* imgSkyMap;  // the visible chart, painted by every redraw
-  QImage imgTemp;        // the clean chart
   QPushButton* btnCloseMap;
   zoki::TStatusBar* statusControls;  // mouse read-outs, then a note on the chart's data
   zoki::TLed* ledLocked;
@@ -67,6 +74,9 @@ class TfrmSkyMap : public zoki::TForm {
   zoki::TStatusBar* sbStar;
   // The panel of statusControls after the mouse read-outs: which chart file was missing.
   static constexpr int kChartNotePanel = 7;
+  // The clean chart, drawn from the catalogue when it is first needed (the window first shown,
+  // or its picture first painted or saved), which also tells which chart files were missing.
+  const QImage& imgTemp();
 
   // ---- Fields
   double RAPixPerHour = 0;
@@ -121,9 +131,13 @@ class TfrmSkyMap : public zoki::TForm {
   void DECToPix(float DEC, int& PixY) const;
   void PicCoorToRealCoor(int px, int py, float& RA, float& DEC) const;
 
-  // ---- The drawing steps; `beam` is the mount's beam width, read once per redraw.
+  // ---- The steps of a redraw; `beam` is the mount's beam width, read once per redraw.
+  // Tracking and the read-outs; the picture starts again from the clean chart.
   void Refresh(float beam);
+  // The L4 and L5 points of now, labelled on the picture.
   void DrawL4L5();
+  // The star's cross and the antenna's cross and beam, drawn on the picture at once (the clicks
+  // and the finders draw them over what is there).
   void DrawStar();
   void DrawAntenna(float beam);
 
@@ -136,6 +150,9 @@ class TfrmSkyMap : public zoki::TForm {
   void btnCloseMapClick() { close(); }
   void swSearchChange();
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
  private:
   // The horizon at the lower limit and the search area's outline stand still at the station:
   // their points are converted once for the latitude and limits that shape them, and each redraw
@@ -147,16 +164,38 @@ class TfrmSkyMap : public zoki::TForm {
     float Lst = 0;  // the local sidereal time of their right ascensions, hours
     QVector<skymap::TStationLine> Lines;
   };
+  // What a redraw puts on the clean chart, taken at the redraw: painted then or, while nobody
+  // sees the chart, when it is first looked at, it is the same picture.
+  struct TAntennaMarks {
+    QPoint Cross;
+    QVector<QRect> Beam;
+  };
+  struct TScene {
+    QPoint L4, L5;
+    QPoint Star;
+    TAntennaMarks Antenna;
+    TStationShape Shape{};
+    float Lon = 0;
+    float Lst = 0;  // the local sidereal time of the redraw, hours
+  };
   // The chart point of a horizontal position at the station now.
   QPoint AzElToPix(float az, float el) const;
   QPoint StarPix() const;
+  // Takes the antenna's position from the mount into FAntRA, FAntDEC and gives its marks.
+  TAntennaMarks AntennaMarks(float beam);
   void DrawPolyline(QPainter& p, const QVector<QPoint>& points);
   void DrawCross(QPainter& p, int x, int y);
+  void PaintLabels(QPainter& p, const TScene& scene);
+  void PaintStar(QPainter& p, QPoint c);
+  void PaintAntenna(QPainter& p, const TAntennaMarks& marks);
+  void PaintScene(QImage& picture, const TScene& scene);
   QVector<skymap::TStationLine> StationLines(const TStationShape& shape, float lon) const;
-  void DrawStationLines(QPainter& p);
+  void DrawStationLines(QPainter& p, const TScene& scene);
   void LoadChart();
 
   skymap::TChartScale FScale;
+  QImage FCleanChart;
+  TScene FScene;
   TStationLines FStationLines;
 };
 

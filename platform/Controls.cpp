@@ -416,6 +416,8 @@ QString TStatusBar::panelText(int i) const {
 
 void TStatusBar::setPanelText(int i, const QString& text) {
   if (i < 0 || i >= labels_.size()) return;
+  // Ticks write their panels every second; the same text needs no new arrangement.
+  if (texts_[i] == text) return;
   texts_[i] = text;
   arrange();
 }

@@ -117,15 +117,35 @@ void TBlinkLamp::setColorIndex(int i) {
   i = qBound(1, i, 4);
   if (i == colorIndex_) return;
   colorIndex_ = i;
+  followBlink();
   update();
 }
 
 void TBlinkLamp::setBlink(int ms) {
   blink_ = qMax(0, ms);
   phase_ = false;
-  if (blink_ > 0) timer_->start(blink_);
-  else timer_->stop();
+  timer_->stop();
+  followBlink();
   update();
+}
+
+bool TBlinkLamp::blinking() const { return timer_->isActive(); }
+
+void TBlinkLamp::followBlink() {
+  // Colours 2 and 3 alternate with silver; 1 is silver and 4 is steady lime.
+  const bool shows = blink_ > 0 && isVisible() && (colorIndex_ == 2 || colorIndex_ == 3);
+  if (shows && !timer_->isActive()) timer_->start(blink_);
+  if (!shows) timer_->stop();
+}
+
+void TBlinkLamp::showEvent(QShowEvent* e) {
+  QAbstractButton::showEvent(e);
+  followBlink();
+}
+
+void TBlinkLamp::hideEvent(QHideEvent* e) {
+  QAbstractButton::hideEvent(e);
+  followBlink();
 }
 
 QColor TBlinkLamp::currentColor() const {

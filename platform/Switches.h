@@ -56,6 +56,8 @@ class TBlinkLamp : public QAbstractButton {
   // Milliseconds between colour changes; 0 steady.
   int blink() const { return blink_; }
   void setBlink(int ms);
+  // Whether the lamp changes colour now: it blinks while it shows and its two colours differ.
+  bool blinking() const;
   // The colour shown now.
   QColor currentColor() const;
   // Every caption the lamp will show: it is made wide enough for the longest.
@@ -65,8 +67,13 @@ class TBlinkLamp : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
+  // A lamp that nobody sees, or whose colours are the same, changes nothing when it blinks: its
+  // timer runs only while the blinking shows.
+  void followBlink();
   QTimer* timer_;
   int colorIndex_ = 1;
   int blink_ = 0;

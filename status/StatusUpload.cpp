@@ -7,8 +7,8 @@
 #include <QUrl>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 
+#include "platform/Curl.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 
@@ -40,11 +40,6 @@ TStatusSettings ReadStatusSettings() {
 
 namespace {
 
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // The remote folder as a URL: "ftp://host:port/%2Fpublic_html/" for an absolute folder (the %2F
 // makes the first change of directory absolute), each part percent-encoded.
 std::string folderURL(const TStatusSettings& s) {
@@ -66,7 +61,7 @@ int progress(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+  void operator()(CURL* c) const { Curl().easy_cleanup(c); }
 };
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -81,8 +76,8 @@ TUploadResult UploadStatusFiles(const TStatusSettings& settings, const TFtpLogin
   if (login.UserName.isEmpty())
     throw EStatusUpload(("No FTP login for the status server " + server + " in " + LoginsFile())
                             .toStdString());
-  globalInit();
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  const TCurl& lib = CurlFor<EStatusUpload>("FTP client");
+  std::unique_ptr<CURL, CurlDeleter> curl(lib.easy_init());
   if (!curl) throw EStatusUpload("the FTP client could not be started");
   CURL* c = curl.get();
   char error[CURL_ERROR_SIZE] = {};
@@ -91,36 +86,36 @@ TUploadResult UploadStatusFiles(const TStatusSettings& settings, const TFtpLogin
   const std::string folder = folderURL(settings);
   const std::string caFile = QFile::encodeName(settings.FtpCAFile).toStdString();
 
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+  lib.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
   // The login crosses the internet to the web host: it goes inside TLS whenever the server offers
   // it (with its certificate checked), and in the clear only to a server that offers no TLS.
-  curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
-  curl_easy_setopt(c, CURLOPT_PROXY, "");
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
-  curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kFtpConnectTimeoutS));
-  curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(kFtpResponseTimeoutS));
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(kFtpLowSpeedLimit));
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kFtpLowSpeedTimeS));
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(kFtpTransferTimeoutS));
-  curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);  // binary (TYPE I)
-  curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);  // passive: EPSV, then PASV
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&abort));
+  lib.easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+  lib.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  lib.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile.empty()) lib.easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
+  lib.easy_setopt(c, CURLOPT_PROXY, "");
+  lib.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  lib.easy_setopt(c, CURLOPT_USERNAME, user.c_str());
+  lib.easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
+  lib.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kFtpConnectTimeoutS));
+  lib.easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(kFtpResponseTimeoutS));
+  lib.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(kFtpLowSpeedLimit));
+  lib.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kFtpLowSpeedTimeS));
+  lib.easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(kFtpTransferTimeoutS));
+  lib.easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);  // binary (TYPE I)
+  lib.easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);  // passive: EPSV, then PASV
+  lib.easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  lib.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  lib.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
+  lib.easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&abort));
   auto reason = [&](CURLcode rc) {
-    return QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc));
+    return QString::fromUtf8(error[0] ? error : lib.easy_strerror(rc));
   };
 
   // Connect, log in and change to the remote folder, with nothing transferred yet.
-  curl_easy_setopt(c, CURLOPT_URL, folder.c_str());
-  curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-  const CURLcode rc = curl_easy_perform(c);
+  lib.easy_setopt(c, CURLOPT_URL, folder.c_str());
+  lib.easy_setopt(c, CURLOPT_NOBODY, 1L);
+  const CURLcode rc = lib.easy_perform(c);
   if (rc == CURLE_LOGIN_DENIED)
     throw EStatusUpload(("The status server " + server + " refused the login").toStdString());
   if (rc == CURLE_REMOTE_ACCESS_DENIED)
@@ -132,11 +127,11 @@ TUploadResult UploadStatusFiles(const TStatusSettings& settings, const TFtpLogin
                             .toStdString());
 
   // The stores reuse the connection the handle keeps open.
-  curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
-  curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(c, CURLOPT_APPEND, 0L);
-  curl_easy_setopt(c, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
-  curl_easy_setopt(c, CURLOPT_READFUNCTION, readFile);
+  lib.easy_setopt(c, CURLOPT_NOBODY, 0L);
+  lib.easy_setopt(c, CURLOPT_UPLOAD, 1L);
+  lib.easy_setopt(c, CURLOPT_APPEND, 0L);
+  lib.easy_setopt(c, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
+  lib.easy_setopt(c, CURLOPT_READFUNCTION, readFile);
   TUploadResult result;
   for (const QString& path : files) {
     const QString name = QFileInfo(path).fileName();
@@ -149,10 +144,10 @@ TUploadResult UploadStatusFiles(const TStatusSettings& settings, const TFtpLogin
     }
     const std::string url = folder + QUrl::toPercentEncoding(name).toStdString();
     error[0] = '\0';
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_READDATA, file.get());
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(QFileInfo(path).size()));
-    const CURLcode stored = curl_easy_perform(c);
+    lib.easy_setopt(c, CURLOPT_URL, url.c_str());
+    lib.easy_setopt(c, CURLOPT_READDATA, file.get());
+    lib.easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(QFileInfo(path).size()));
+    const CURLcode stored = lib.easy_perform(c);
     if (stored != CURLE_OK) {
       result.FailedFile = name;
       result.Reason = reason(stored);

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "database/DBGrid.h"
 #include "database/uDatabase.h"
@@ -656,6 +657,13 @@ TEST_F(BrowserTest, AFailingMemoTextIsQuotedAsTheOperatorWroteIt) {
       EXPECT_FALSE(shown.contains(ours)) << shown.toStdString();
     }
   }
+}
+
+TEST_F(BrowserTest, TheNavigatorShowsItsPicturesWithTheWindow) {
+  frmDB->show();
+  const QList<QToolButton*> buttons = form().DBNavigator1->findChildren<QToolButton*>();
+  ASSERT_EQ(buttons.size(), 6);
+  for (QToolButton* b : buttons) EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
 }
 
 TEST_F(BrowserTest, OffLineTheExecuteButtonsShowTheDataLayersError) {

@@ -653,8 +653,9 @@ TEST_F(StoreTest, ConnectTimeoutComesFromTheSettings) {
 }
 
 TEST_F(StoreTest, PingFailsEverySecondOnceTheServerDropsTheConnection) {
-  // Nothing happens while the connection is closed.
+  // Nothing happens while the connection is closed, and its timer does not run.
   frmZOKI->setState(ProcessScan);
+  EXPECT_FALSE(frmDB->tmrPing->isActive());
   frmDB->tmrPingTimer();
   EXPECT_EQ(frmZOKI->getState(), ProcessScan);
 
@@ -679,6 +680,11 @@ TEST_F(StoreTest, PingFailsEverySecondOnceTheServerDropsTheConnection) {
   // A search on the lost connection is shown, not a crash.
   EXPECT_FALSE(frmDB->BirdAt(1420040000.0));
   EXPECT_EQ(dialogs.failures, QStringList{"database error in BirdsAtFreq processing"});
+  // Closed by the operator: the ping stops until the next connect.
+  frmDB->conDB.Disconnect();
+  EXPECT_FALSE(frmDB->tmrPing->isActive());
+  frmDB->conDB.Connect();
+  EXPECT_TRUE(frmDB->tmrPing->isActive());
 }
 
 // ---- A server that stops answering

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 
 #include "DocTestSupport.h"
@@ -60,6 +61,14 @@ TEST_F(FileManager, StartsWithTheBuiltInDocumentInTheForm) {
   EXPECT_TRUE(fm->ui->moZML->toPlainText().contains("<ZOKI_Station")) << fm->ui->moZML->toPlainText().left(80).toStdString();
   EXPECT_EQ(fm->getSysOpName(), "String");
   EXPECT_EQ(fm->getObserversNames(), "String");
+}
+
+TEST_F(FileManager, TheBlockDiagramShowsOnItsPage) {
+  fm->show();
+  fm->ui->pcFileManager->setCurrentWidget(fm->ui->tsPrototypeBlockDiagram);
+  const QPixmap shown = fm->ui->imgBlockDiagram->pixmap();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown.size(), QPixmap(QStringLiteral(":/pictures/BlockDiagram.svg")).size());
 }
 
 TEST_F(FileManager, PushesReachTheDocumentOnlyThroughGetZML) {

@@ -173,6 +173,13 @@ TEST_F(MountWindow, BeamWidthFollowsFrequencyAndDish) {
   ui().nsOpFreq->setValue(10000);
   EXPECT_NEAR(frmMount->getHPBW(), 0.5368, 1e-4);
   EXPECT_EQ(ui().lblHPBW->text(), "HPBW: 0.54 deg.");
+  // The same width asked for again in another locale is written in that locale.
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  frmMount->getHPBW();
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(ui().lblHPBW->text(), "HPBW: 0,54 deg.");
+  frmMount->getHPBW();
+  EXPECT_EQ(ui().lblHPBW->text(), "HPBW: 0.54 deg.");
   ui().nsOpFreq->setValue(20000);  // clamped to the spin's 10000 MHz
   EXPECT_EQ(ui().nsOpFreq->value(), 10000);
   ui().nsDishDia->setValue(0);

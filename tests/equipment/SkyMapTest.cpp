@@ -414,11 +414,65 @@ TEST_F(SkyMapWindow, FindersPointAtTheStarAndTheAntenna) {
   EXPECT_NE(canvas().pixel(s.x() - 30, s.y() - 30), kYellowRgb);
 }
 
+// Redraws that nobody sees still track; the picture a hidden map shows when it is shown again is
+// the one its last redraw made, as if it had been drawn then.
+TEST_F(SkyMapWindow, HiddenMapTracksAndShowsItsLastRedrawWhenShownAgain) {
+  ASSERT_FALSE(frmSkyMap->isVisible());
+  frmSkyMap->setSearching(true);
+  frmMount->setAzimuth(100);
+  frmMount->setElevation(30);
+  float az = 0, el = 0;
+  starAzEl(9.0f, 20.0f, az, el);
+  starAt(3.0f, 10.0f);
+  frmSkyMap->DrawSearchArea();
+  starAt(9.0f, 20.0f);
+  untouchedTargets();
+  frmSkyMap->DrawSearchArea();  // the redraw the map shows
+  EXPECT_FLOAT_EQ(frmAntenna->getAzYellow(), az);
+  EXPECT_FLOAT_EQ(frmAntenna->getElYellow(), el);
+  const QPoint star = pix(9.0f, 20.0f);
+  const QPoint antenna = pixOfAzEl(100, 30);
+
+  // What changes after the redraw is not on its picture.
+  const QDateTime redrawn = clock.now;
+  starAt(15.0f, -20.0f);
+  clock.now = clock.now.addSecs(3 * 3600);
+  frmSkyMap->show();
+  const QImage shown = frmSkyMap->imgSkyMap->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), QSize(942, 485));
+  EXPECT_EQ(shown.pixel(star + QPoint(-4, -4)), kWhite);
+  EXPECT_EQ(shown.pixel(star + QPoint(4, 4)), kWhite);
+  EXPECT_EQ(shown.pixel(antenna + QPoint(0, -4)), kWhite);
+  EXPECT_NE(shown.pixel(pix(15.0f, -20.0f) + QPoint(-4, -4)), kWhite);
+
+  // The same redraw made while the map shows gives the same picture.
+  starAt(9.0f, 20.0f);
+  clock.now = redrawn;
+  frmSkyMap->DrawSearchArea();
+  EXPECT_EQ(shown, canvas().convertToFormat(QImage::Format_RGB32));
+}
+
+// Drawing on a map whose last redraw is not painted yet draws over that redraw's picture.
+TEST_F(SkyMapWindow, FindersOnAHiddenMapDrawOverItsLastRedraw) {
+  starAt(9.0f, 20.0f);
+  frmMount->setAzimuth(100);
+  frmMount->setElevation(30);
+  frmSkyMap->DrawSearchArea();
+  const QPoint antenna = pixOfAzEl(100, 30);
+  frmSkyMap->btnFindStar->click();
+  const QPoint star = pix(9.0f, 20.0f);
+  EXPECT_EQ(canvas().pixel(star + QPoint(-30, -30)), kYellowRgb);
+  EXPECT_EQ(canvas().pixel(antenna + QPoint(0, -4)), kWhite);
+  const QPoint l4 = pix(frmSkyMap->L4Ra(), frmSkyMap->L4DEC());
+  EXPECT_EQ(canvas().pixel(l4 + QPoint(1, 1)), kYellowRgb);
+}
+
 TEST_F(SkyMapWindow, SnapshotIsTheChartWithEverythingAtItsPixels) {
-  EXPECT_EQ(frmSkyMap->imgTemp.size(), QSize(942, 485));
-  for (int y = 0; y < frmSkyMap->imgTemp.height(); ++y) {
-    for (int x = 0; x < frmSkyMap->imgTemp.width(); ++x) {
-      ASSERT_NE(frmSkyMap->imgTemp.pixel(x, y), kWhite) << "the clean chart has no pure white";
+  const QImage& clean = frmSkyMap->imgTemp();
+  EXPECT_EQ(clean.size(), QSize(942, 485));
+  for (int y = 0; y < clean.height(); ++y) {
+    for (int x = 0; x < clean.width(); ++x) {
+      ASSERT_NE(clean.pixel(x, y), kWhite) << "the clean chart has no pure white";
     }
   }
   starAt(9.0f, 20.0f);
@@ -607,6 +661,8 @@ TEST_F(SkyMapWithoutData, ChartShowsGridAndEquatorAndSaysWhichFileIsMissing) {
   ASSERT_TRUE(QFile::copy(ChartDataDir() + "/" + kStarsFile, data.filePath(kStarsFile)));
   qputenv("ZOKI_CHART_DIR", data.path().toUtf8());
   createWindows();
+  // The chart is drawn when the window first shows; the note is there by then.
+  frmSkyMap->show();
   const QString note = frmSkyMap->statusControls->panelText(TfrmSkyMap::kChartNotePanel);
   EXPECT_TRUE(note.contains(data.filePath(kFiguresFile))) << note.toStdString();
   EXPECT_FALSE(note.contains("BSC"));
@@ -615,10 +671,11 @@ TEST_F(SkyMapWithoutData, ChartShowsGridAndEquatorAndSaysWhichFileIsMissing) {
 TEST_F(SkyMapWithoutData, NoFilesNoStars) {
   qputenv("ZOKI_CHART_DIR", data.path().toUtf8());
   createWindows();
+  frmSkyMap->show();
   const QString note = frmSkyMap->statusControls->panelText(TfrmSkyMap::kChartNotePanel);
   EXPECT_TRUE(note.contains(data.filePath(kFiguresFile)));
   EXPECT_TRUE(note.contains(data.filePath(kStarsFile)));
-  const QImage& chart = frmSkyMap->imgTemp;
+  const QImage& chart = frmSkyMap->imgTemp();
   // Grid lines every 2 h, the equator dashed, nothing bright.
   const QRgb grid = chart.pixel(RAToPix(2), 5);
   EXPECT_NE(grid, kSkyColor.rgb());
