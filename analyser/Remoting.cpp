@@ -90,13 +90,8 @@ size_t collect(char* data, size_t size, size_t n, void* user) {
   return bytes;
 }
 
-// libcurl asks about once a second (and at every step of a transfer) whether to go on.
 constexpr std::chrono::milliseconds kQuickAnswer{2};
 constexpr std::chrono::milliseconds kAbortPoll{100};
-
-int keepGoing(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::atomic<bool>*>(abort)->load() ? 1 : 0;
-}
 
 }  // namespace
 
@@ -142,9 +137,7 @@ void THTTPChannel::open() {
   api_->easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(wire::kMaxMessage));
   api_->easy_setopt(curl_, CURLOPT_WRITEFUNCTION, collect);
   api_->easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_);
-  api_->easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-  api_->easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, keepGoing);
-  api_->easy_setopt(curl_, CURLOPT_XFERINFODATA, &abort_);
+  AbortWhenSet(*api_, curl_, &abort_);
 }
 
 THTTPChannel::~THTTPChannel() {
@@ -204,14 +197,14 @@ long THTTPChannel::Post(std::string_view body, std::string& answer) {
 
 bool THTTPChannel::Drive(std::chrono::steady_clock::time_point until, int& result) {
   using namespace std::chrono;
+  auto failed = [&](CURLMcode mc) {
+    result = CURLE_FAILED_INIT;
+    std::snprintf(error_, sizeof error_, "%s", api_->multi_strerror(mc));
+    return true;
+  };
   for (;;) {
     int running = 0;
-    CURLMcode mc = api_->multi_perform(multi_, &running);
-    if (mc != CURLM_OK) {
-      result = CURLE_FAILED_INIT;
-      std::snprintf(error_, sizeof error_, "%s", api_->multi_strerror(mc));
-      return true;
-    }
+    if (const CURLMcode mc = api_->multi_perform(multi_, &running); mc != CURLM_OK) return failed(mc);
     if (running == 0) {
       int left = 0;
       result = CURLE_GOT_NOTHING;
@@ -228,15 +221,10 @@ bool THTTPChannel::Drive(std::chrono::steady_clock::time_point until, int& resul
     if (now >= until) return false;
     // Short polls, so an abort is heeded at once even where libcurl would wait long.
     const auto wait = std::min<steady_clock::duration>(until - now, kAbortPoll);
-    mc = api_->multi_poll(multi_, nullptr, 0,
-                         static_cast<int>(std::max<long long>(
-                             1, duration_cast<milliseconds>(wait + microseconds(999)).count())),
-                         nullptr);
-    if (mc != CURLM_OK) {
-      result = CURLE_FAILED_INIT;
-      std::snprintf(error_, sizeof error_, "%s", api_->multi_strerror(mc));
-      return true;
-    }
+    const int waitMs = static_cast<int>(
+        std::max<long long>(1, duration_cast<milliseconds>(wait + microseconds(999)).count()));
+    if (const CURLMcode mc = api_->multi_poll(multi_, nullptr, 0, waitMs, nullptr); mc != CURLM_OK)
+      return failed(mc);
   }
 }
 

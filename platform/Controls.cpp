@@ -286,7 +286,17 @@ void TRadioGroup::click(int i) {
 
 // ---- TStatusBar
 
-TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {
+namespace {
+QLabel* newPanelLabel(QWidget* parent) {
+  auto* lab = new QLabel(parent);
+  lab->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  lab->setTextFormat(Qt::PlainText);
+  return lab;
+}
+}  // namespace
+
+TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent), measure_(newPanelLabel(this)) {
+  measure_->hide();
   auto* l = new QHBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(2);
@@ -298,10 +308,8 @@ void TStatusBar::setPanels(const QVector<int>& widths) {
   widths_ = widths;
   texts_ = QVector<QString>(widths.size());
   for (int i = 0; i < widths.size(); ++i) {
-    auto* lab = new QLabel(this);
+    QLabel* lab = newPanelLabel(this);
     lab->setObjectName(objectName() + QStringLiteral("Panel") + QString::number(i));
-    lab->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lab->setTextFormat(Qt::PlainText);
     layout()->addWidget(lab);
     labels_ << lab;
   }
@@ -310,25 +318,13 @@ void TStatusBar::setPanels(const QVector<int>& widths) {
 
 void TStatusBar::reservePanel(int i, const QStringList& texts) {
   if (i < 0 || i >= labels_.size()) return;
-  QLabel* lab = labels_[i];
-  const QString shown = lab->text();
-  for (const QString& t : texts) {
-    lab->setText(t);
-    widths_[i] = qMax(widths_[i], lab->sizeHint().width());
-  }
-  lab->setText(shown);
+  for (const QString& t : texts) widths_[i] = qMax(widths_[i], widthFor(t));
   arrange();
 }
 
-// The width panel i needs to show its whole text, frame included.
-int TStatusBar::textWidth(int i) const {
-  if (texts_[i].isEmpty()) return 0;
-  QLabel* lab = labels_[i];
-  const QString shown = lab->text();
-  lab->setText(texts_[i]);
-  const int width = lab->sizeHint().width();
-  lab->setText(shown);
-  return width;
+int TStatusBar::widthFor(const QString& text) const {
+  measure_->setText(text);
+  return measure_->sizeHint().width();
 }
 
 void TStatusBar::setSparePanel(int i) {
@@ -346,7 +342,7 @@ void TStatusBar::arrange() {
   QVector<int> needs(n), widths(n), floors(n);
   int others = 0;
   for (int j = 0; j < n; ++j) {
-    needs[j] = textWidth(j);
+    needs[j] = texts_[j].isEmpty() ? 0 : widthFor(texts_[j]);
     widths[j] = qMax(widths_[j], needs[j]);
     if (j != spare_) others += widths[j];
   }

@@ -234,7 +234,11 @@ class TStatusBar : public QWidget {
 
  private:
   void arrange();
-  int textWidth(int i) const;
+  // The width a panel needs to show `text` whole, frame included.
+  int widthFor(const QString& text) const;
+  // Measures texts as a panel would show them, so the panels themselves are never changed and
+  // repainted just to be measured.
+  QLabel* measure_;
   QVector<QLabel*> labels_;
   QVector<QString> texts_;
   QVector<int> widths_;

@@ -17,7 +17,17 @@ void resolve(void* lib, const char* name, F& f, std::string& missing) {
   if (!f) missing += std::string(missing.empty() ? "" : ", ") + name;
 }
 
+int keepGoing(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(abort)->load() ? 1 : 0;
+}
+
 }  // namespace
+
+void AbortWhenSet(const TCurl& api, CURL* easy, const std::atomic<bool>* flag) {
+  api.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  api.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, keepGoing);
+  api.easy_setopt(easy, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(flag));
+}
 
 const TCurl& Curl() {
   static std::mutex mutex;

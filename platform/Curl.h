@@ -4,6 +4,7 @@
 // through Curl().
 #include <curl/curl.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -46,5 +47,9 @@ const TCurl& CurlFor(const char* client) {
     throw E(std::string("the ") + client + " could not be started: " + e.what());
   }
 }
+
+// Makes a transfer end as aborted once `flag` is set: libcurl asks about once a second (and at
+// every step of a transfer) whether to go on.
+void AbortWhenSet(const TCurl& api, CURL* easy, const std::atomic<bool>* flag);
 
 }  // namespace zoki

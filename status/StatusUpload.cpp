@@ -56,10 +56,6 @@ size_t readFile(char* buffer, size_t size, size_t n, void* file) {
   return std::fread(buffer, size, n, static_cast<std::FILE*>(file));
 }
 
-int progress(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::atomic<bool>*>(abort)->load() ? 1 : 0;
-}
-
 struct CurlDeleter {
   void operator()(CURL* c) const { Curl().easy_cleanup(c); }
 };
@@ -105,9 +101,7 @@ TUploadResult UploadStatusFiles(const TStatusSettings& settings, const TFtpLogin
   lib.easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);  // binary (TYPE I)
   lib.easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);  // passive: EPSV, then PASV
   lib.easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-  lib.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  lib.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
-  lib.easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&abort));
+  AbortWhenSet(lib, c, &abort);
   auto reason = [&](CURLcode rc) {
     return QString::fromUtf8(error[0] ? error : lib.easy_strerror(rc));
   };

@@ -621,7 +621,9 @@ TEST_F(BrowserTest, EveryMemoTextIsFetchedAPageAtATime) {
     int rows = 0;
     for (; q->Value(rows, wav).isValid(); ++rows) {
       ASSERT_EQ(q->Value(rows, hitColumn).toInt(), hit) << rows;
-      if (c.row) ASSERT_EQ(q->Value(rows, wav).toString(), c.row(rows)) << rows;
+      if (c.row) {
+        ASSERT_EQ(q->Value(rows, wav).toString(), c.row(rows)) << rows;
+      }
     }
     EXPECT_EQ(rows, c.rows);
     EXPECT_EQ(q->RecordCount(), c.rows);

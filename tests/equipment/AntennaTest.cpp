@@ -699,7 +699,7 @@ TEST_F(AntennaSettings, StoredValuesAndAnUnreadableOne) {
 // The local run names the simulator's line for that run only: the settings keep the station's
 // line, and a search that finds nothing says where it looked.
 TEST_F(AntennaSettings, LineFromTheEnvironmentIsForTheRunOnly) {
-  for (const QString stored : {QString("Device=/dev/ttyUSB1\n"), QString()}) {
+  for (const QString& stored : {QString("Device=/dev/ttyUSB1\n"), QString()}) {
     SCOPED_TRACE(stored.toStdString());
     writeSettings("[Antenna]\nAzMotorPosition=0\nElMotorPosition=0\nPort=4\nBaud=9600\nLeft=300\nTop=40\n" +
                   stored);
