@@ -43,7 +43,7 @@ struct TFileDialog {
 };
 
 const TFileDialog dlgOpenZML{"ZML File To Open", "XML Files (*.xml)|*.xml|ZML Files (*.zml)|*.zml", "", TFileDialog::Home};
-const TFileDialog dlgSaveZML{"", "XML Files (*.xml)|*.xml|ZML Files (*.zml)|*.zml", "xml", TFileDialog::NoFolder};
+const TFileDialog dlgSaveZML{"", "XML Files (*.xml)|*.xml|ZML Files (*.zml)|*.zml", "xml", TFileDialog::Home};
 const TFileDialog dlgOpenWAV{"WAV File to modify", "Wav Files (*.wav)|*.wav", "WAV", TFileDialog::NoFolder};
 const TFileDialog dlgSaveWAV{"", "Wav Files (*.wav)|*.wav", "WAV", TFileDialog::NoFolder};
 const TFileDialog dlgOpenJPG{"JPG FIle to Open", "JPG Files (*.jpg)|*.jpg", "", TFileDialog::Data};
@@ -523,7 +523,7 @@ void TfrmFileManager::SaveWAV(const QString& name) {
   Bind();
   Store();
   if (!WAVRiff) {
-    setPanelText(1, QStringLiteral("Nothing saved: no WAV file is open"));
+    setPanelText(5, QStringLiteral("Nothing saved: no WAV file is open"));
     ShowMessage(QStringLiteral("No WAVRiff..."));
     return;
   }

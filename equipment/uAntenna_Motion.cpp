@@ -167,7 +167,9 @@ void TfrmAntenna::ndlElYellowChange() {
   const bool above = !below && hi <= el && el <= 90;
   if ((below || above) && clampDepth_ == 0) {
     ++clampDepth_;
-    SetElYellow(below ? lo + 0.1 : hi - 0.1);
+    // Limits less than 0.2 apart (equal ones too) leave no room 0.1 inside both: the target goes
+    // between them, where neither limit sends it on.
+    SetElYellow(hi - lo < 0.2 ? (lo + hi) / 2 : below ? lo + 0.1 : hi - 0.1);
     --clampDepth_;
     MessageBeep();
     return;
@@ -326,7 +328,16 @@ void TfrmAntenna::SetAtHome(bool) {
   }
   ui->gAzMotor->setValue(0);
   ndlAzGreen->setValue(AzStop());
-  ndlAzYellow->setValue(AzStop());
+  if (MountType() == mtAzEl) {
+    // The dish parks just below the zone. AzStop lies in any zone at least 2 degrees wide, below
+    // its centre, and the zone's rule would move it there; but a narrower zone is its centre
+    // alone, which the rule moves above it, to the far side: both motors would swing half a turn.
+    // The target is set where it belongs, and its motor targets follow it.
+    ndlAzYellow->setValue(AzStop() - 1);
+    neAzValueChanged();
+  } else {
+    ndlAzYellow->setValue(AzStop());
+  }
   setFilter(true);
   setGaugesEnabled(true);
   if (frmSkyMap) frmSkyMap->setSearching(false);

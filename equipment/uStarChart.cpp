@@ -9,7 +9,6 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <numbers>
 
 #include "equipment/uSkyMapGeometry.h"
@@ -43,10 +42,10 @@ const QSet<QString>& Abbreviations() {
   return set;
 }
 
-bool ReadLines(const QString& path, QList<QByteArray>& lines) {
+bool ReadWhole(const QString& path, QByteArray& bytes) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;
-  lines = f.readAll().split('\n');
+  bytes = f.readAll();
   return true;
 }
 
@@ -212,9 +211,15 @@ void DrawLabels(QPainter& p, const QVector<TFigureSegment>& segments, const TCha
 bool IsConstellationAbbreviation(const QString& text) { return Abbreviations().contains(text); }
 
 bool ReadBrightStars(const QString& path, QVector<TCatalogueStar>& stars) {
-  QList<QByteArray> lines;
-  if (!ReadLines(path, lines)) return false;
-  stars.clear();
+  QByteArray text;
+  if (!ReadWhole(path, text)) return false;
+  stars = BrightStarsFromText(text);
+  return true;
+}
+
+QVector<TCatalogueStar> BrightStarsFromText(const QByteArray& text) {
+  const QList<QByteArray> lines = text.split('\n');
+  QVector<TCatalogueStar> stars;
   stars.reserve(lines.size());
   for (const QByteArray& raw : lines) {
     const QByteArray line = raw.trimmed();
@@ -235,16 +240,22 @@ bool ReadBrightStars(const QString& path, QVector<TCatalogueStar>& stars) {
     }
     stars << s;
   }
-  return true;
+  return stars;
 }
 
 bool ReadConstellationFigures(const QString& path, const QVector<TCatalogueStar>& stars,
                               QVector<TFigureSegment>& segments) {
-  QList<QByteArray> lines;
-  if (!ReadLines(path, lines)) return false;
-  segments.clear();
+  QByteArray text;
+  if (!ReadWhole(path, text)) return false;
+  segments = ConstellationFiguresFromText(text, stars);
+  return true;
+}
+
+QVector<TFigureSegment> ConstellationFiguresFromText(const QByteArray& text,
+                                                     const QVector<TCatalogueStar>& stars) {
+  QVector<TFigureSegment> segments;
   static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
-  for (const QByteArray& raw : lines) {
+  for (const QByteArray& raw : text.split('\n')) {
     const QByteArray line = raw.trimmed();
     if (line.isEmpty() || line.startsWith('#')) continue;
     const qsizetype hash = line.indexOf('#');
@@ -268,7 +279,7 @@ bool ReadConstellationFigures(const QString& path, const QVector<TCatalogueStar>
     if (seg.Constellation.isEmpty()) seg.Constellation = ConstellationOfStarAt(stars, seg.DEC1, seg.RA1);
     segments << seg;
   }
-  return true;
+  return segments;
 }
 
 TChartData LoadChartData(const QString& folder) {
@@ -307,7 +318,11 @@ QVector<TChartLabel> ConstellationLabels(const QVector<TFigureSegment>& segments
     const QVector<int>& idx = byName[name];
     QVector<int> parent(idx.size());
     for (int i = 0; i < idx.size(); ++i) parent[i] = i;
-    std::function<int(int)> root = [&](int i) { return parent[i] == i ? i : parent[i] = root(parent[i]); };
+    // A loop, not a recursion: a figures file can chain its segments deeper than the stack.
+    auto root = [&](int i) {
+      while (parent[i] != i) i = parent[i] = parent[parent[i]];
+      return i;
+    };
     QHash<QString, int> endOwner;
     for (int i = 0; i < idx.size(); ++i) {
       const TFigureSegment& s = segments[idx[i]];

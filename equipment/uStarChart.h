@@ -37,6 +37,10 @@ bool ReadBrightStars(const QString& path, QVector<TCatalogueStar>& stars);
 // segment whose names carry none takes the constellation of the catalogue star at its first end.
 bool ReadConstellationFigures(const QString& path, const QVector<TCatalogueStar>& stars,
                               QVector<TFigureSegment>& segments);
+// The same from the files' bytes.
+QVector<TCatalogueStar> BrightStarsFromText(const QByteArray& text);
+QVector<TFigureSegment> ConstellationFiguresFromText(const QByteArray& text,
+                                                     const QVector<TCatalogueStar>& stars);
 
 // Whether a text is one of the 88 constellation abbreviations ("UMa", "CVn").
 bool IsConstellationAbbreviation(const QString& text);

@@ -9,15 +9,14 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
 #include "analyser/AnalyserErrors.h"
 #include "tools/AnalyserSim.h"
+#include "tools/SimHttp.h"
 
 namespace zoki::sim {
 
@@ -27,7 +26,6 @@ using wire::TValue;
 
 namespace {
 
-constexpr std::size_t kMaxHeader = 16 * 1024;
 // A kept-alive connection with nothing to do for this long is closed.
 constexpr int kIdleMs = 60 * 1000;
 
@@ -89,17 +87,6 @@ void closeAfterReply(int fd) {
     drained += static_cast<std::size_t>(n);
   }
   ::close(fd);
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
-std::string trim(const std::string& s) {
-  const std::size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
 }
 
 void putLE32(std::string& s, std::size_t at, std::uint32_t v) {
@@ -256,8 +243,8 @@ void TAnalyserSimServer::acceptLoop() {
 }
 
 void TAnalyserSimServer::serve(int fd) {
-  std::string buf;
-  // Reads more into buf; false on end of stream, error, idle time-out or stop.
+  THttpRequestReader reader;
+  // Reads more for the reader; false on end of stream, error, idle time-out or stop.
   auto fill = [&]() {
     pollfd p{fd, POLLIN, 0};
     const int r = ::poll(&p, 1, kIdleMs);
@@ -265,97 +252,34 @@ void TAnalyserSimServer::serve(int fd) {
     char chunk[65536];
     const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
     if (n <= 0) return false;
-    buf.append(chunk, static_cast<std::size_t>(n));
+    reader.Append(chunk, static_cast<std::size_t>(n));
     return true;
   };
   for (;;) {
-    std::size_t headerEnd;
-    bool ok = true;
-    while ((headerEnd = buf.find("\r\n\r\n")) == std::string::npos) {
-      if (buf.size() > kMaxHeader) {
-        reply(fd, 431, "text/plain", "header too large", false);
-        ok = false;
-        break;
-      }
-      if (!fill()) {
-        ok = false;
-        break;
-      }
+    THttpRequest request;
+    const THttpRequestReader::TResult read = reader.Next(request);
+    if (read == THttpRequestReader::TResult::NeedMore) {
+      if (!fill()) break;
+      continue;
     }
-    if (!ok) break;
-    const std::string header = buf.substr(0, headerEnd);
-    buf.erase(0, headerEnd + 4);
-
-    std::size_t lineEnd = header.find("\r\n");
-    const std::string requestLine = header.substr(0, lineEnd);
-    std::string method, target;
-    {
-      const std::size_t a = requestLine.find(' ');
-      const std::size_t b = a == std::string::npos ? a : requestLine.find(' ', a + 1);
-      if (b == std::string::npos) {
-        reply(fd, 400, "text/plain", "bad request line", false);
-        break;
-      }
-      method = requestLine.substr(0, a);
-      target = requestLine.substr(a + 1, b - a - 1);
+    if (request.hasUserAgent) {
+      std::lock_guard agentLock(agentMutex_);
+      userAgent_ = request.userAgent;
     }
-    long long contentLength = -1;
-    bool keepOpen = true, chunked = false;
-    while (lineEnd != std::string::npos) {
-      const std::size_t start = lineEnd + 2;
-      lineEnd = header.find("\r\n", start);
-      const std::string line = header.substr(start, lineEnd == std::string::npos ? std::string::npos
-                                                                                 : lineEnd - start);
-      const std::size_t colon = line.find(':');
-      if (colon == std::string::npos) continue;
-      const std::string name = lower(trim(line.substr(0, colon)));
-      const std::string value = trim(line.substr(colon + 1));
-      if (name == "content-length") {
-        try {
-          contentLength = std::stoll(value);
-        } catch (const std::exception&) {
-          contentLength = -2;
-        }
-      } else if (name == "connection") {
-        if (lower(value) == "close") keepOpen = false;
-      } else if (name == "user-agent") {
-        std::lock_guard agentLock(agentMutex_);
-        userAgent_ = value;
-      } else if (name == "transfer-encoding") {
-        chunked = true;
-      }
-    }
-    if (chunked) {
-      reply(fd, 501, "text/plain", "chunked requests are not supported", false);
+    if (read == THttpRequestReader::TResult::Refused) {
+      reply(fd, reader.Status(), "text/plain", reader.Text(), false);
       break;
     }
-    if (contentLength < 0) {
-      reply(fd, method == "POST" ? 411 : 405, "text/plain", "a POST with a length is expected",
-            false);
-      break;
-    }
-    if (static_cast<unsigned long long>(contentLength) > wire::kMaxMessage) {
-      reply(fd, 413, "text/plain", "request too large", false);
-      break;
-    }
-    while (buf.size() < static_cast<std::size_t>(contentLength)) {
-      if (!fill()) {
-        ok = false;
-        break;
-      }
-    }
-    if (!ok) break;
-    const std::string body = buf.substr(0, static_cast<std::size_t>(contentLength));
-    buf.erase(0, static_cast<std::size_t>(contentLength));
-    if (method != "POST") {
+    bool keepOpen = request.keepOpen;
+    if (request.method != "POST") {
       if (!reply(fd, 405, "text/plain", "POST only", keepOpen) || !keepOpen) break;
       continue;
     }
-    if (target != options_.path) {
-      if (!reply(fd, 404, "text/plain", "no service at " + target, keepOpen) || !keepOpen) break;
+    if (request.target != options_.path) {
+      if (!reply(fd, 404, "text/plain", "no service at " + request.target, keepOpen) || !keepOpen) break;
       continue;
     }
-    if (!answer(fd, body, &keepOpen) || !keepOpen) break;
+    if (!answer(fd, request.body, &keepOpen) || !keepOpen) break;
   }
   std::lock_guard lock(connMutex_);
   clientFds_.erase(fd);

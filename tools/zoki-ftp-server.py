@@ -17,7 +17,9 @@ the tests start it; a real station uploads to its web host instead.
                    TLS: "credentials over TLS" or "credentials in the clear", "data over TLS PATH"
                    (never the login itself)
 
-Prints "zoki-ftp-server: listening on ADDR:PORT" once it serves; runs until SIGTERM or SIGINT.
+Prints "zoki-ftp-server: listening on ADDR:PORT" once it serves, then one line for each upload:
+"zoki-ftp-server: stored PATH (N bytes)", or "incomplete PATH (N bytes)" for one that was cut off
+(PATH inside the served folder); runs until SIGTERM or SIGINT.
 """
 import argparse
 import logging
@@ -29,6 +31,17 @@ import sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
+
+
+def say(text):
+    """One line of the server's output, at once: the log shows an upload when it happens."""
+    print("zoki-ftp-server: " + text, flush=True)
+
+
+def printable(text):
+    """A file name as one line can show it: characters that are not printable (a line end, a
+    byte that is no text) are written as escapes."""
+    return "".join(c if c.isprintable() else repr(c)[1:-1] for c in text)
 
 
 def read_login(path):
@@ -120,6 +133,8 @@ def main():
                 if self.transfer_finished and secured(self):
                     note("data over TLS " + path)
                 note(("stored " if self.transfer_finished else "incomplete ") + path)
+                say("%s %s (%d bytes)" % ("stored" if self.transfer_finished else "incomplete",
+                                          printable(path), self.tot_bytes_received))
             super().close()
 
     dtp_base = DTPHandler
@@ -147,7 +162,7 @@ def main():
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
     server = FTPServer((a.host, a.port), Handler)
     host, port = server.socket.getsockname()[:2]
-    print("zoki-ftp-server: listening on %s:%d" % (host, port), flush=True)
+    say("listening on %s:%d" % (host, port))
     signal.signal(signal.SIGTERM, lambda *_: server.close_all() or sys.exit(0))
     try:
         server.serve_forever()

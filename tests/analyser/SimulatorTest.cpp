@@ -132,6 +132,10 @@ TEST_F(SimulatorTest, MalformedAndUnknownRequestsGetTheirStatusAndExceptionClass
        "HTTP/1.1 413 Payload Too Large", nullptr},
       {"header over the limit", "POST /bin HTTP/1.1\r\nX: " + std::string(17 * 1024, 'a'),
        "HTTP/1.1 431 Request Header Fields Too Large", nullptr},
+      // Over it as much when it comes whole, its end in the same read.
+      {"whole header over the limit",
+       "POST /bin HTTP/1.1\r\nX: " + std::string(17 * 1024, 'a') + "\r\nContent-Length: 0\r\n\r\n",
+       "HTTP/1.1 431 Request Header Fields Too Large", nullptr},
       {"another path", post("/other", wire::Encode(requestFor("getRun"))), "HTTP/1.1 404 Not Found",
        nullptr},
       {"not a message", post("/bin", "hello"), "HTTP/1.1 500 Internal Server Error", "EBadMessage"},

@@ -495,10 +495,12 @@ TEST_F(FileManagerWav, TheQuestionAndItsThreeAnswers) {
   EXPECT_FALSE(fm->ui->ledWAVOpen->active());
   EXPECT_FALSE(fm->ui->btnSaveWAV->isEnabled());
   EXPECT_FALSE(fm->ui->btnSaveAsWAV->isEnabled());
+  const QString status = panel(1);
   fm->ui->mnuSaveWAV->trigger();
   EXPECT_EQ(dialogs.messages.last(), "No WAVRiff...");
-  EXPECT_EQ(panel(5), "Start Saving WAV file");
-  EXPECT_EQ(panel(1), "Nothing saved: no WAV file is open");
+  // The event panel says what happened; the status panel keeps the document's state.
+  EXPECT_EQ(panel(5), "Nothing saved: no WAV file is open");
+  EXPECT_EQ(panel(1), status);
   EXPECT_EQ(ReadFile(wav), before);
 }
 
@@ -507,6 +509,8 @@ TEST_F(FileManagerWav, BrokenAndMissingFilesAndNoStore) {
   pick(path("new.wav"));
   run(&TfrmFileManager::btnSaveAsWAVClick);
   EXPECT_EQ(dialogs.messages.last(), "No WAVRiff...");
+  EXPECT_EQ(panel(5), "Nothing saved: no WAV file is open");
+  EXPECT_EQ(panel(1), "ZML is Active");
   EXPECT_FALSE(QFileInfo::exists(path("new.wav")));
   EXPECT_FALSE(fm->ui->gbWavFile->isEnabled()) << "until the next document open";
   EXPECT_TRUE(busy(fm->ui->gbWavFile));
@@ -913,7 +917,7 @@ TEST_F(FileManagerFiles, EachFileDialogWithItsTitleFolderAndFilter) {
     QStringList dialog;
   } cases[] = {
       {&TfrmFileManager::btnOpenZMLFileClick, {"Open", "ZML File To Open", QDir::homePath(), xml}},
-      {&TfrmFileManager::btnZMLSaveAsClick, {"Save", "", "", xml}},
+      {&TfrmFileManager::btnZMLSaveAsClick, {"Save", "", QDir::homePath(), xml}},
       {&TfrmFileManager::btnWaveFileOpenClick, {"Open", "WAV File to modify", "", wav}},
       {&TfrmFileManager::btnSaveAsWAVClick, {"Save", "", "", wav}},
       {&TfrmFileManager::btnJPGFileOpenClick, {"Open", "JPG FIle to Open", qEnvironmentVariable("ZOKI_DATA_DIR"), "JPG Files (*.jpg)"}},

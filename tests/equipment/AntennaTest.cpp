@@ -209,8 +209,9 @@ TEST_F(AntennaWindow, ElevationTargetsAndLimits) {
       {0, 90, 100, 0, 0.1, 0.1, 1},    {0, 90, 100, 90, 89.9, 89.9, 1}, {0, 90, 100, 30, 30, 30, 0},
       {0, 90, 200, 30, 30, 150, 0},    {10, 80, 100, 5, 10.1, 0.1, 1},  {10, 80, 100, 85, 79.9, 69.9, 1},
       {10, 80, 200, 50, 50, 120, 0},   {0, 90, 100, -5, -5, -5, 0},     {0, 90, 100, 95, 95, 95, 0},
-      // Limits closer than the correction: taken as corrected once, not bounced for ever.
-      {30, 30, 100, 30, 30.1, 0.1, 1},
+      // Limits with no room 0.1 inside both: between them, once, not bounced for ever.
+      {30, 30, 100, 30, 30, 0, 1},     {30, 30, 100, 60, 30, 0, 1},     {30, 30.1f, 100, 10, 30.05, 0.05, 1},
+      {30, 30.1f, 200, 50, 30.05, 119.95, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(QString("%1..%2 az %3 el %4").arg(c.lo).arg(c.hi).arg(c.az).arg(c.el).toStdString());
@@ -462,6 +463,51 @@ TEST_F(AntennaRun, MotorTargetsStayInTheMotorsRange) {
   ticks(rig, 800);
   EXPECT_LE(rig.elShaftDeg(), 180);
   EXPECT_FALSE(rig.sim().With([](rotorsim::TRotorNetwork& n) { return bool(n.el()->status() & POS_ERR); }));
+}
+
+// Homing parks the dish just below the zone, on the near side, for every width the mount window
+// takes: a zone of the centre alone (width 0 or 1) as much as a wide one, and at an elevation the
+// limits allow even when they are equal.
+TEST_F(AntennaRun, EveryZoneWidthParksBesideTheZone) {
+  struct Case {
+    int width;
+    double elLo, elHi;
+    double azTarget, elTarget;  // degrees; the motor targets are what lies past the zone's edge
+    double azMotor, elMotor;
+  } cases[] = {
+      {0, 0, 90, 179, 0.1, 1, 0.1},   {1, 0, 90, 179, 0.1, 1, 0.1}, {2, 0, 90, 178, 0.1, 1, 0.1},
+      {359, 0, 90, 0, 0.1, 1, 0.1},   {10, 0, 90, 174, 0.1, 1, 0.1},
+      // Stored limits -20/-5 come back as 0/0.
+      {0, 0, 0, 179, 0, 1, 0},        {1, 20, 20, 179, 20, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("width %1, limits %2/%3").arg(c.width).arg(c.elLo).arg(c.elHi).toStdString());
+    frmMount->ndlZone->setValue(180);
+    frmMount->ui->nsZoneWidth->setValue(c.width);
+    frmMount->ui->nsElStop->setValue(90);
+    frmMount->ui->nsElStart->setValue(c.elLo);
+    frmMount->ui->nsElStop->setValue(c.elHi);
+    ASSERT_EQ(frmMount->getElStart(), c.elLo);
+    ASSERT_EQ(frmMount->getElStop(), c.elHi);
+    RotorRig rig;
+    run(rig);
+    home(rig);
+    ASSERT_TRUE(a().Ready());
+    EXPECT_DOUBLE_EQ(a().getAzYellow(), c.azTarget);
+    EXPECT_NEAR(a().getElYellow(), c.elTarget, 1e-6);
+    EXPECT_DOUBLE_EQ(azRed(), c.azMotor);
+    EXPECT_NEAR(elRed(), c.elMotor, 1e-6);
+    int dif = 0;
+    EXPECT_FALSE(frmMount->InZone(int(c.azTarget), dif));
+    ticks(rig, 100);
+    EXPECT_EQ(azStatus(), "Move Done");
+    EXPECT_EQ(elStatus(), "Move Done");
+    EXPECT_NEAR(rig.azShaftDeg(), 1, 1e-9);
+    EXPECT_NEAR(rig.elShaftDeg(), 0, 1e-9);
+    EXPECT_DOUBLE_EQ(a().ndlAzGreen->value(), c.azTarget);
+    EXPECT_NEAR(a().ndlElGreen->value(), c.elLo, 1e-6);
+    click(antOff);
+  }
 }
 
 TEST_F(AntennaRun, MissingModuleIsNoNetwork) {

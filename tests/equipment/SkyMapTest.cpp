@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolButton>
 #include <QtEndian>
 #include <cmath>
@@ -220,6 +221,33 @@ TEST(StarChart, SkipsLinesThatAreNotData) {
   ASSERT_EQ(data.Segments.size(), 2);
   EXPECT_EQ(data.Segments[0].Constellation, "Ori");
   EXPECT_EQ(data.Segments[1].Constellation, "Ori");
+}
+
+// A figure whose segments are listed so that each joins the one before under a new end: the
+// parts it is made of are found without a call for every link, so a figures file cannot run the
+// chart out of stack. A thread with a small stack stands for a file far longer than the test's.
+TEST(StarChart, AFigureChainedDeeperThanTheStackGetsItsLabel) {
+  auto point = [](int k) { return std::pair{float(-80 + (k % 16000) * 0.01), float((k / 16000) * 0.01)}; };
+  QVector<TFigureSegment> segments;
+  constexpr int kLinks = 20000;
+  for (int j = 0; j < kLinks; ++j) {
+    const auto [d1, r1] = point(2 * j);
+    const auto [d2, r2] = point(2 * j + 1);
+    segments << TFigureSegment{d1, r1, d2, r2, "Ori"};
+    if (j == 0) continue;
+    const auto [d0, r0] = point(2 * j - 1);
+    segments << TFigureSegment{d0, r0, d1, r1, "Ori"};  // bridges the figure so far to the new segment
+  }
+  segments << TFigureSegment{10, 5, 11, 5, "Lyr"};
+  QVector<TChartLabel> labels;
+  QThread* thread = QThread::create([&] { labels = ConstellationLabels(segments); });
+  thread->setStackSize(256 * 1024);
+  thread->start();
+  ASSERT_TRUE(thread->wait(60000));
+  delete thread;
+  ASSERT_EQ(labels.size(), 2);
+  EXPECT_EQ(labels[0].Text, "Ori");
+  EXPECT_EQ(labels[1].Text, "Lyr");
 }
 
 TEST(StarChart, MilkyWayFollowsTheGalacticPole) {
