@@ -182,6 +182,46 @@ zoki_data_dir() {
   printf '%s\n' "${ZOKI_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/ZOKI}"
 }
 
+# zoki_claim_data_dir: a local run holds its data folder (its database, FTP server, simulators and
+# their ports) alone. The claim is the file run.pid there, made at once or not at all; a second run
+# that finds it held by a run still alive stops, naming that run, and changes nothing. A claim left
+# by a run that was killed is taken over.
+zoki_claim_data_dir() {
+  local data; data=$(zoki_data_dir)
+  local file="$data/run.pid" pid _
+  mkdir -p "$data" || return 1
+  for _ in 1 2; do
+    if (set -C; echo "$$" >"$file") 2>/dev/null; then
+      ZOKI_RUN_CLAIM="$file"
+      return 0
+    fi
+    pid=$(cat "$file" 2>/dev/null || true)
+    if zoki_is_local_run "$pid"; then
+      echo "run: the station already runs from this data folder ($data): scripts/run, pid $pid," \
+        "started $(ps -o lstart= -p "$pid" | sed 's/^ *//'). It holds the station's database," \
+        "FTP server and simulators; close that station (its main window, or Ctrl+C where it" \
+        "runs) before starting it again. Nothing was changed." >&2
+      return 1
+    fi
+    rm -f "$file"
+  done
+  echo "run: cannot claim the data folder $data (its file $file)." >&2
+  return 1
+}
+
+# zoki_is_local_run PID: whether PID is a scripts/run that is alive.
+zoki_is_local_run() {
+  [[ "$1" =~ ^[0-9]+$ ]] && [ -r "/proc/$1/cmdline" ] &&
+    tr '\0' '\n' <"/proc/$1/cmdline" 2>/dev/null | grep -Eq '(^|/)scripts/run$'
+}
+
+# zoki_release_data_dir: gives up the claim zoki_claim_data_dir made.
+zoki_release_data_dir() {
+  if [ -n "${ZOKI_RUN_CLAIM:-}" ] && [ "$(cat "$ZOKI_RUN_CLAIM" 2>/dev/null)" = "$$" ]; then
+    rm -f "$ZOKI_RUN_CLAIM"
+  fi
+}
+
 # zoki_start_station_mariadb: the local run's private MariaDB. Its data folder persists under the
 # XDG data home; the first start creates it and loads the schema and catalogue into the station's
 # database "zokiac7_zoki" and into "Test" (the "Test" database choice). When the logins file holds
@@ -201,6 +241,7 @@ zoki_start_station_mariadb() {
         "Move it away or remove it, and the next run creates the station's database anew." >&2
       return 1
     fi
+    echo "run: creating the station's database in $dir/data (the first run only)" >&2
     # Created beside its place and moved there whole, so that a creation that fails half way (a
     # full disk) leaves nothing that a later run would take for a database.
     rm -rf "$dir/data.new"
@@ -245,6 +286,7 @@ zoki_start_station_mariadb() {
     fi
   fi
   if [ ! -f "$dir/loaded" ]; then
+    echo "run: loading the station's schema and star catalogue into it (the first run only)" >&2
     zoki_load_station_db "$sock" "$admin" zokiac7_zoki &&
       zoki_load_station_db "$sock" "$admin" Test || return 1
     touch "$dir/loaded"

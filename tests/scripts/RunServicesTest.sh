@@ -155,10 +155,12 @@ grep -q '^FTP\\Password=.' "$LOGINS" || fail "no FTP login"
 [ "$(stat -c %a "$LOGINS")" = 600 ] || fail "mode $(stat -c %a "$LOGINS")"
 end_case
 
-start_case "the analyser's port 8099 taken: the simulator takes a free one and the station calls it there"
-if hold 8099; then
+# start_run: starts the script in the background and waits until it has started the station;
+# sets RUN_PID, and STATION_PID (empty when the station was not started).
+start_run() {
   "$SRC/scripts/run" >"$OUT" 2>&1 </dev/null &
   RUN_PID=$!
+  STATION_PID=""
   for _ in $(seq 1 1200); do
     for p in $(descendants "$RUN_PID"); do
       [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$BUILD/control/zoki" ] && STATION_PID=$p
@@ -167,6 +169,19 @@ if hold 8099; then
     kill -0 "$RUN_PID" 2>/dev/null || break
     sleep 0.5
   done
+}
+
+# stop_run: ends the station the run started and waits for the run to end.
+stop_run() {
+  kill "$STATION_PID"
+  wait "$RUN_PID"
+  STATION_PID=""
+  RUN_PID=""
+}
+
+start_case "the analyser's port 8099 taken: the simulator takes a free one and the station calls it there"
+if hold 8099; then
+  start_run
   if [ -z "$STATION_PID" ]; then
     fail "the station was not started"
   else
@@ -186,10 +201,7 @@ except urllib.error.HTTPError as e:
     print(e.headers.get("Server", ""))' "$url")
       [ "$server" = "zoki-analyser-sim" ] || fail "no analyser simulator answers at $url"
     fi
-    kill "$STATION_PID"
-    wait "$RUN_PID"
-    STATION_PID=""
-    RUN_PID=""
+    stop_run
     services_down
     sim_port=${url##*:}
     sim_port=${sim_port%%/*}
@@ -202,6 +214,46 @@ elif [ "$ZOKI_RUN_TEST_NETNS" = 1 ]; then
 else
   echo "skipped - $CASE: another program holds 8099 and no network namespace can be made"
 fi
+
+start_case "a second run while one runs stops at once, names the first and changes nothing"
+start_run
+if [ -z "$STATION_PID" ]; then
+  fail "the first run did not start the station"
+else
+  first_out="$WORK/first-run.out"
+  cp "$OUT" "$first_out"
+  before=$(cd "$WORK" && find config data home -path data/ZOKI/mariadb/data -prune -o -printf '%p %s %T@\n' 2>/dev/null | sort)
+  ftp_port=$(sed -n 's/^FTPPort=//p' "$SETTINGS" | head -n 1)
+  timeout 60 "$SRC/scripts/run" >"$OUT" 2>&1 </dev/null
+  rc=$?
+  [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] || fail "the second run ended with $rc"
+  expect_in_output "the station already runs from this data folder ($DATA): scripts/run, pid $RUN_PID"
+  ! grep -Eq 'setup:|Building|cannot listen|taken by' "$OUT" || fail "the second run went on"
+  after=$(cd "$WORK" && find config data home -path data/ZOKI/mariadb/data -prune -o -printf '%p %s %T@\n' 2>/dev/null | sort)
+  [ "$before" = "$after" ] || fail "the second run changed files: $(diff <(echo "$before") <(echo "$after"))"
+  kill -0 "$STATION_PID" 2>/dev/null || fail "the first run's station ended"
+  zoki_port_taken "$ftp_port" || fail "the first run's FTP server ended"
+  mariadb-admin --no-defaults --socket="$DATA/mariadb/mysql.sock" -u"$(id -un)" ping >/dev/null 2>&1 ||
+    fail "the first run's database server ended"
+  stop_run
+  services_down
+  [ ! -e "$DATA/run.pid" ] || fail "the first run left its claim on the data folder"
+fi
+end_case
+
+start_case "a claim left by a run that was killed does not stop the next run"
+sleep 0.1 &
+dead=$!
+wait "$dead"
+echo "$dead" >"$DATA/run.pid"
+mkdir -p "$DATA/rotor-line/in-the-way"
+run_stops
+! grep -q 'already runs' "$OUT" || fail "the next run took the dead run for a live one"
+expect_in_output "the rotor simulator did not start"
+rm -rf "$DATA/rotor-line"
+[ ! -e "$DATA/run.pid" ] || fail "the run left its claim on the data folder"
+services_down
+end_case
 
 start_case "the database's port taken stops the run"
 db_port=$(cat "$DATA/mariadb/port")
