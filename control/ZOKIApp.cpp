@@ -1,5 +1,9 @@
 #include "control/ZOKIApp.h"
 
+#include <QTimer>
+#include <memory>
+
+#include "analyser/Remoting.h"
 #include "control/About/uAbout.h"
 #include "control/uZOKI.h"
 #include "database/uDatabase.h"
@@ -8,9 +12,30 @@
 #include "equipment/uMount.h"
 #include "equipment/uSDRConsole.h"
 #include "equipment/uSkyMap.h"
+#include "platform/StopSignals.h"
 #include "status/uStatus.h"
 
 namespace {
+
+std::unique_ptr<zoki::TStopSignals> g_stopSignals;
+
+// A wait on a peer is under way: the analyser's exchange, or the status minute with its upload.
+bool WaitingOnAPeer() {
+  return (frmZOKI->ROChannel && frmZOKI->ROChannel->Busy()) || (frmStatus && frmStatus->Busy());
+}
+
+void StopStation() {
+  if (!frmZOKI) return;
+  if (WaitingOnAPeer()) {
+    // The signal has ended the analyser's exchange already; the closing comes once the wait is over.
+    constexpr int kRetryMs = 50;
+    QTimer::singleShot(kRetryMs, frmZOKI, StopStation);
+    return;
+  }
+  // A tick under way lets the closing come once it is over.
+  frmZOKI->close();
+}
+
 template <class T>
 void create(T*& instance) {
   instance = new T();
@@ -45,7 +70,15 @@ void CreateWindows() {
   frmZOKI->StartRefresh();
 }
 
+void WatchStopSignals() {
+  g_stopSignals = std::make_unique<zoki::TStopSignals>([](int) { StopStation(); });
+  zoki::TStopSignals::SetAbortFlag(frmZOKI->ROChannel->AbortFlag());
+}
+
 void DestroyWindows() {
+  // The handler must not reach the analyser link once it is gone.
+  zoki::TStopSignals::SetAbortFlag(nullptr);
+  g_stopSignals.reset();
   if (frmZOKI) frmZOKI->tmrRefresh->stop();
   destroy(frmMount);
   destroy(frmAntenna);

@@ -93,13 +93,7 @@ class AnalyserOutage : public StationRig {
   // Points the station at a simulator process whose frames end only when a test says so, with
   // small time-outs: a silent analyser fails a call after about `silentSeconds`.
   void start(int silentSeconds) {
-    sim.start({"--frame-ms", "86400000", "--hit-every", "0"});
-    analyserURL = sim.url();
-    TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\ZOKI Net\\Analyser", true));
-    reg.WriteInteger("ConnectTimeout", 1000);
-    reg.WriteInteger("LowSpeedTime", silentSeconds);
-    reg.CloseKey();
+    useSimulatorProcess(sim, {"--frame-ms", "86400000", "--hit-every", "0"}, silentSeconds);
     startStation();
     frmZOKI->ui->rgOpMode->click(AutoScan);
     startScan();

@@ -16,7 +16,6 @@
 #include "control/uZOKI.h"
 #include "database/uDatabase.h"
 #include "document/uFileManager.h"
-#include "platform/Settings.h"
 #include "status/uStatus.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/StationRig.h"
@@ -239,13 +238,7 @@ class StalledMidHit : public StationRig {
   static constexpr int kFrameMs = 300;
   void SetUp() override {
     StationRig::SetUp();
-    sim.start({"--frame-ms", QString::number(kFrameMs), "--hit-every", "1"});
-    analyserURL = sim.url();
-    TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\ZOKI Net\\Analyser", true));
-    reg.WriteInteger("ConnectTimeout", 1000);
-    reg.WriteInteger("LowSpeedTime", 1);
-    reg.CloseKey();
+    useSimulatorProcess(sim, {"--frame-ms", QString::number(kFrameMs), "--hit-every", "1"}, 1);
   }
   void TearDown() override {
     sim.stop();
