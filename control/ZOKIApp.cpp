@@ -19,20 +19,20 @@ namespace {
 
 std::unique_ptr<zoki::TStopSignals> g_stopSignals;
 
-// A wait on a peer is under way: the analyser's exchange, or the status minute with its upload.
-bool WaitingOnAPeer() {
-  return (frmZOKI->ROChannel && frmZOKI->ROChannel->Busy()) || (frmStatus && frmStatus->Busy());
-}
-
 void StopStation() {
   if (!frmZOKI) return;
-  if (WaitingOnAPeer()) {
-    // The signal has ended the analyser's exchange already; the closing comes once the wait is over.
+  // The station is to end: no tick and no status minute starts any more (a silent analyser would
+  // hold the closing for each of them).
+  frmZOKI->tmrRefresh->stop();
+  if (frmStatus) frmStatus->tmrUpdate->stop();
+  if (frmStatus && frmStatus->Busy()) {
+    // The status minute's upload lets every event through: the closing comes once it is over.
     constexpr int kRetryMs = 50;
     QTimer::singleShot(kRetryMs, frmZOKI, StopStation);
     return;
   }
-  // A tick under way lets the closing come once it is over.
+  // As the close button: an analyser call that waits is ended, and the closing comes once the
+  // tick under way is over.
   frmZOKI->close();
 }
 

@@ -121,25 +121,30 @@ TEST_F(StopSignal, SignalsReadDuringATickEndTheStationOnceAfterIt) {
 }
 
 TEST_F(StopSignal, DuringAStalledAnalysersWaitEndsTheWaitAndThenTheStation) {
+  // The analyser falls silent during a scan and the refresh timer runs: the signal comes while a
+  // tick waits. That wait ends at once, no further tick starts a wait of its own, and the station
+  // ends with its scan closed; the closing itself may try the silent analyser once.
+  constexpr int kSilentSeconds = 5;
   SimProcess sim;
-  useSimulatorProcess(sim, {"--frame-ms", "86400000", "--hit-every", "0"}, 5);
+  useSimulatorProcess(sim, {"--frame-ms", "86400000", "--hit-every", "0"}, kSilentSeconds);
   const int scanId = scanningWatched();
+  bool closedInTick = true;
+  QObject::connect(frmZOKI, &TfrmZOKI::formClosed, frmZOKI, [&] { closedInTick = frmZOKI->InTick(); });
   sim.pause();
+  frmZOKI->tmrRefresh->setInterval(100);
+  frmZOKI->tmrRefresh->start();
   QElapsedTimer t;
   t.start();
-  {
-    std::thread signaller([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      ::kill(::getpid(), SIGTERM);
-    });
-    tick();
-    signaller.join();
-  }
-  EXPECT_LT(t.elapsed(), 3000) << "the signal did not end the waiting call";
-  EXPECT_EQ(closed, 0) << "the station closed inside the tick";
-  // The closing may try the analyser once more, as long as it is silent at the most.
-  untilClosed(10000);
+  std::thread signaller([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::kill(::getpid(), SIGTERM);
+  });
+  untilClosed(30000);
+  signaller.join();
   ASSERT_EQ(closed, 1);
+  EXPECT_LT(t.elapsed(), 1500 + 1000 * kSilentSeconds + 1500)
+      << "the station waited for the silent analyser more than once after the signal";
+  EXPECT_FALSE(closedInTick);
   EXPECT_NE(scanColumn("end_date_time", scanId), "0001-01-01 00:00:00");
   sim.resume();
   sim.stop();
@@ -171,6 +176,8 @@ TEST_F(StopSignal, DuringTheStatusUploadWaitsForItsEnd) {
   watchClosing();
   bool uploading = true;
   QObject::connect(frmZOKI, &TfrmZOKI::formClosed, frmZOKI, [&] { uploading = frmStatus->Busy(); });
+  frmZOKI->tmrRefresh->setInterval(50);  // ticks run inside the upload's wait until the signal
+  frmZOKI->tmrRefresh->start();
   QTimer signaller;
   signaller.setSingleShot(true);
   signaller.setInterval(300);
@@ -178,6 +185,7 @@ TEST_F(StopSignal, DuringTheStatusUploadWaitsForItsEnd) {
   signaller.start();
   frmStatus->tmrUpdateTimer();
   EXPECT_EQ(closed, 0) << "the station closed inside the upload's wait";
+  EXPECT_FALSE(frmZOKI->tmrRefresh->isActive()) << "ticks went on after the signal";
   EXPECT_EQ(ftp.stored().size(), 4) << ftp.journal().join('|').toStdString();
   untilClosed(10000);
   ASSERT_EQ(closed, 1);
