@@ -73,6 +73,8 @@ class THTTPChannel {
   bool Busy() const { return busy_; }
   // Ends the exchange under way (within about a second) as a transport failure.
   void Abort() { abort_ = true; }
+  // The flag Abort sets, for one who may not call it (a signal handler may only store into it).
+  std::atomic<bool>* AbortFlag() { return &abort_; }
 
  private:
   // The handle is made at the first exchange: the HTTP client is loaded only when needed.

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     app.setOrganizationName("ZOKI Net");
     app.setQuitOnLastWindowClosed(false);
     CreateWindows();
+    WatchStopSignals();
     // The main window closing ends the program; the others may stay open until then. A close
     // asked for during a tick waits for the tick's end, so the end follows the closing itself.
     QObject::connect(frmZOKI, &TfrmZOKI::formClosed, &app, &QCoreApplication::quit,

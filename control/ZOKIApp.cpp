@@ -1,5 +1,9 @@
 #include "control/ZOKIApp.h"
 
+#include <QTimer>
+#include <memory>
+
+#include "analyser/Remoting.h"
 #include "control/About/uAbout.h"
 #include "control/uZOKI.h"
 #include "database/uDatabase.h"
@@ -8,9 +12,30 @@
 #include "equipment/uMount.h"
 #include "equipment/uSDRConsole.h"
 #include "equipment/uSkyMap.h"
+#include "platform/StopSignals.h"
 #include "status/uStatus.h"
 
 namespace {
+
+std::unique_ptr<zoki::TStopSignals> g_stopSignals;
+
+void StopStation() {
+  if (!frmZOKI) return;
+  // The station is to end: no tick and no status minute starts any more (a silent analyser would
+  // hold the closing for each of them).
+  frmZOKI->tmrRefresh->stop();
+  if (frmStatus) frmStatus->tmrUpdate->stop();
+  if (frmStatus && frmStatus->Busy()) {
+    // The status minute's upload lets every event through: the closing comes once it is over.
+    constexpr int kRetryMs = 50;
+    QTimer::singleShot(kRetryMs, frmZOKI, StopStation);
+    return;
+  }
+  // As the close button: an analyser call that waits is ended, and the closing comes once the
+  // tick under way is over.
+  frmZOKI->close();
+}
+
 template <class T>
 void create(T*& instance) {
   instance = new T();
@@ -45,7 +70,15 @@ void CreateWindows() {
   frmZOKI->StartRefresh();
 }
 
+void WatchStopSignals() {
+  g_stopSignals = std::make_unique<zoki::TStopSignals>([](int) { StopStation(); });
+  zoki::TStopSignals::SetAbortFlag(frmZOKI->ROChannel->AbortFlag());
+}
+
 void DestroyWindows() {
+  // The handler must not reach the analyser link once it is gone.
+  zoki::TStopSignals::SetAbortFlag(nullptr);
+  g_stopSignals.reset();
   if (frmZOKI) frmZOKI->tmrRefresh->stop();
   destroy(frmMount);
   destroy(frmAntenna);

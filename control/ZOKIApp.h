@@ -9,3 +9,9 @@ void CreateWindows();
 // Destroys the windows in the reverse order and clears their instances (the application does this
 // at exit; tests call it between cases).
 void DestroyWindows();
+
+// The stop signals (SIGTERM, SIGINT, SIGHUP) end the station as its close button does, with no
+// question asked: the open scan is closed and the settings are written. The closing runs in the
+// event loop, never inside a wait on a peer; a signal ends the analyser exchange that waits.
+// Watched until DestroyWindows.
+void WatchStopSignals();

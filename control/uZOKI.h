@@ -171,6 +171,9 @@ class TfrmZOKI : public QMainWindow {
   bool FRun = false;
   // Whether the last analyser call failed (and so may have set its fallback state).
   bool LastAnalyserCallFailed = false;
+  // How many analyser calls have failed: a handler that uses several answers together compares
+  // it before and after, since a failed call's fallback is no reading.
+  unsigned AnalyserFailures = 0;
   // One handler's run of analyser calls (a tick, the status minute, a button, the closing): once a
   // call of the run has failed on the transport (no answer, a time-out), the run's later calls
   // fail at once with their own texts and fallbacks instead of waiting out the same dead link.

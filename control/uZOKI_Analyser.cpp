@@ -40,6 +40,7 @@ T Call(TfrmZOKI& w, const TFailure& failure, T fallback, Op op) {
   } catch (...) {
     if (isTransportFailure()) w.AnalyserTransportFailed();
     w.LastAnalyserCallFailed = true;
+    ++w.AnalyserFailures;
     w.setAlert(failure.text);
     if (failure.state) w.setState(*failure.state);
     return fallback;

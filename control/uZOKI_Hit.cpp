@@ -42,7 +42,12 @@ void TfrmZOKI::enterHitState() {
       ui->comboFalsified->setEnabled(true);
       FHitAnnounced = true;
     }
-    ET = getET();
+    const unsigned failures = AnalyserFailures;
+    const TET et = getET();
+    // A value the analyser did not give is no detection: no hit is stored from it, and the
+    // failure's fallback state takes the machine out of the hit.
+    if (AnalyserFailures != failures) return;
+    ET = et;
     frmFileManager->setWAVFileName(ET.WAVFileName);
     frmFileManager->setJPGFileName(ET.JPGFileName);
 
@@ -80,7 +85,10 @@ void TfrmZOKI::processHitState() {
     setScan(true);
     return;
   }
-  if (getScan()) return;  // a frame is running
+  const unsigned failures = AnalyserFailures;
+  const bool running = getScan();
+  // Whether the frame has ended is not known when the call failed: its fallback state stands.
+  if (LastAnalyserCallFailed || running) return;
 
   setAlert("Hit Detected. Processing");
   ControlPanelUpdate();
@@ -93,7 +101,11 @@ void TfrmZOKI::processHitState() {
     frmFileManager->setWAVFileName(ET.WAVFileName);
     frmFileManager->setJPGFileName(ET.JPGFileName);
     FileManagerUpdate();
-    ET = getET();
+    const TET et = getET();
+    // A record holds what the analyser gave and nothing in place of it: a tick in which one of
+    // its calls failed stores and counts nothing, and its fallback state stands.
+    if (AnalyserFailures != failures) return;
+    ET = et;
 
     TZOKIData data;
     data.hit_id = OpenHitId;

@@ -227,13 +227,19 @@ void TfrmZOKI::processScanState() {
   FileManagerUpdate();
   frmSkyMap->DrawSearchArea();
 
-  if (getScan()) {
+  // A failed call's fallback tells neither that the frame ended nor that it held no hit: the
+  // failure's state stands and nothing of the frame end is done.
+  const bool running = getScan();
+  if (LastAnalyserCallFailed) return;
+  if (running) {
     ui->ledRun->setActive(true);
     setAlert("Waiting for Frame Complete");
     setState(ProcessScan);
     return;
   }
-  if (getHit()) {
+  const bool hit = getHit();
+  if (LastAnalyserCallFailed) return;
+  if (hit) {
     setState(EnterHit);
     return;
   }
@@ -415,13 +421,14 @@ void TfrmZOKI::FileManagerUpdate() {
             LocaleDateTimeText(FromDateTime(GetCurrentUTC())));
         fm->setChirp(ui->neHzPerSec->value());
       }
-      fm->setIntegration(getIntegration());
-      fm->setThreshold(getThreshold());
-      fm->setSegmentSize(getSegmentSize());
-      fm->setFFTSize(getFFTSize());
-      fm->setVerticalRange(getVerticalRange());
-      fm->setLinesPerFrame(getLinesPerFrame());
-      fm->setBinWidth(getBinWidth());
+      // A value the analyser did not give leaves the document's own as it was.
+      if (const auto v = getIntegration(); !LastAnalyserCallFailed) fm->setIntegration(v);
+      if (const auto v = getThreshold(); !LastAnalyserCallFailed) fm->setThreshold(v);
+      if (const auto v = getSegmentSize(); !LastAnalyserCallFailed) fm->setSegmentSize(v);
+      if (const auto v = getFFTSize(); !LastAnalyserCallFailed) fm->setFFTSize(v);
+      if (const auto v = getVerticalRange(); !LastAnalyserCallFailed) fm->setVerticalRange(v);
+      if (const auto v = getLinesPerFrame(); !LastAnalyserCallFailed) fm->setLinesPerFrame(v);
+      if (const auto v = getBinWidth(); !LastAnalyserCallFailed) fm->setBinWidth(v);
       fm->setCenterFrequency(getFrequencyReceiver());
       if (ET.Bin != 0) {
         fm->setETBin(ET.Bin);

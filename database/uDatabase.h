@@ -108,6 +108,9 @@ class TfrmDB : public zoki::TForm {
     std::int32_t hits = 0;
   };
   const QList<TScanLeftOpen>& ScansLeftOpen() const { return FScansLeftOpen; }
+  // The file in the data folder that keeps the rows left open across a restart; there only while
+  // there are any.
+  static QString ScansLeftOpenFile();
   bool BirdAt(double Freq);
   bool HitAtPoint(double Freq, float DEC, float Ra);
   void ExecuteConstellationsSQL();
@@ -204,6 +207,11 @@ class TfrmDB : public zoki::TForm {
   // Closes the rows left open in the database this window is connected to; a row that still
   // cannot be closed is kept for the next time.
   void closeScansLeftOpen();
+  // Reads the rows left open by an earlier run; a file that cannot be read is set aside whole
+  // (its name ends in ".unreadable") and shown, never taken in part.
+  void loadScansLeftOpen();
+  // Writes the rows left open whole (beside the file, then renamed over it); a failure is shown.
+  void saveScansLeftOpen();
   // Shows a failure of the ticks' work: the box once a streak, the alert every time.
   void reportFailure(zoki::TFailureStreak& streak, const QString& boxText,
                      const QString& alertText);
@@ -221,6 +229,7 @@ class TfrmDB : public zoki::TForm {
   zoki::TFailureStreak FDataReadFailures;
   zoki::TFailureStreak FDataInsertFailures;
   zoki::TFailureStreak FBirdFailures;
+  zoki::TFailureStreak FLeftOpenFileFailures;
 };
 
 extern TfrmDB* frmDB;

@@ -161,14 +161,23 @@ void TfrmStatus::LoadMemo() {
   lines << "   Chirp: " + G4_4(frmFileManager->getChirp(), locale) + " Hz/Sec";
   lines << "";
   lines << "Detection Settings:";
-  // Each value is one analyser call, in this order; a failed one shows its fallback value.
-  lines << "   Threshhold: " + G4(static_cast<double>(frmZOKI->getThreshold()), locale) + "%";
-  lines << "   Segment Size: " + QString::number(frmZOKI->getSegmentSize());
-  lines << "   FFT Size: " + QString::number(frmZOKI->getFFTSize());
-  lines << "   Integration: " + G4_4(static_cast<double>(frmZOKI->getIntegration()), locale) +
-               "  Sec";
-  lines << "   Hz/Bin: " + G4_4(static_cast<double>(frmZOKI->getBinWidth()), locale);
-  lines << "   Lines/Frame: " + QString::number(frmZOKI->getLinesPerFrame());
+  // Each value is one analyser call, in this order. A call that failed gave no value: its line
+  // says so rather than publish the call's fallback as the analyser's setting.
+  const auto answer = [](const QString& text) {
+    return frmZOKI->LastAnalyserCallFailed ? QString(kNoAnswer) : text;
+  };
+  const double threshold = frmZOKI->getThreshold();
+  lines << "   Threshhold: " + answer(G4(threshold, locale) + "%");
+  const std::int32_t segmentSize = frmZOKI->getSegmentSize();
+  lines << "   Segment Size: " + answer(QString::number(segmentSize));
+  const std::int32_t fftSize = frmZOKI->getFFTSize();
+  lines << "   FFT Size: " + answer(QString::number(fftSize));
+  const double integration = frmZOKI->getIntegration();
+  lines << "   Integration: " + answer(G4_4(integration, locale) + "  Sec");
+  const double binWidth = frmZOKI->getBinWidth();
+  lines << "   Hz/Bin: " + answer(G4_4(binWidth, locale));
+  const std::int32_t linesPerFrame = frmZOKI->getLinesPerFrame();
+  lines << "   Lines/Frame: " + answer(QString::number(linesPerFrame));
 
   ui->moStatus->clear();
   for (const QString& line : lines) ui->moStatus->appendPlainText(line);

@@ -32,6 +32,8 @@ class TfrmStatus : public zoki::TForm {
   static constexpr const char* kSkyMapBmpFile = "skymap.bmp";
   static constexpr const char* kSkyMapFile = "skymap.jpg";
   static constexpr const char* kWaterfallFile = "waterfall.jpg";
+  // A detection setting the analyser did not give.
+  static constexpr const char* kNoAnswer = "no answer";
 
   // ---- Controls (from the form)
   std::unique_ptr<Ui::TfrmStatus> ui;

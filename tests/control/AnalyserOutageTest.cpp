@@ -93,13 +93,7 @@ class AnalyserOutage : public StationRig {
   // Points the station at a simulator process whose frames end only when a test says so, with
   // small time-outs: a silent analyser fails a call after about `silentSeconds`.
   void start(int silentSeconds) {
-    sim.start({"--frame-ms", "86400000", "--hit-every", "0"});
-    analyserURL = sim.url();
-    TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\ZOKI Net\\Analyser", true));
-    reg.WriteInteger("ConnectTimeout", 1000);
-    reg.WriteInteger("LowSpeedTime", silentSeconds);
-    reg.CloseKey();
+    useSimulatorProcess(sim, {"--frame-ms", "86400000", "--hit-every", "0"}, silentSeconds);
     startStation();
     frmZOKI->ui->rgOpMode->click(AutoScan);
     startScan();
@@ -176,16 +170,14 @@ TEST_F(AnalyserOutage, ATickWaitsOnceWhileTheWindowPaintsAndNoOtherTickRunsInsid
   EXPECT_EQ(nestedPanel, "(marker)") << "a tick ran inside the wait";
   EXPECT_EQ(frmStatus->MemoLines(), memo) << "the status cycle ran inside the wait";
   EXPECT_GT(counter.paints, 5) << "the window did not paint while the call waited";
-  // Every call of the tick failed with its own text: the frame read as ended without a hit, and
-  // the file deletion's fallback stands. Only the first call waited.
-  EXPECT_EQ(alert(), "Fail DelFiles. SpecAna off line?");
-  EXPECT_EQ(frmZOKI->getState(), EnterOff);
+  // Every call of the tick failed with its own text, the frame read last: whether the frame
+  // ended cannot be told, so its fallback stands. Only the first call waited.
+  EXPECT_EQ(alert(), "Fail getDetectRange");
+  EXPECT_EQ(frmZOKI->getState(), EnterSetup);
   EXPECT_LT(ms, 8000) << "the tick's later calls waited for the silent analyser too";
 
   // The next tick tries the analyser again (and finds it back).
   sim.resume();
-  frmZOKI->btnStateMouseDown(Qt::LeftButton);
-  tick();  // EnterOff
   tick();  // EnterSetup
   EXPECT_EQ(frmZOKI->getState(), ProcessSetup) << alert().toStdString();
 }
@@ -211,10 +203,10 @@ TEST_F(AnalyserOutage, TheOperatorsClickDuringAWaitIsHandedOnAfterTheTick) {
     tick();
   }
   EXPECT_TRUE(clickInTick.isEmpty()) << "the click ran inside the tick";
-  ASSERT_EQ(frmZOKI->getState(), EnterOff);
+  ASSERT_EQ(frmZOKI->getState(), EnterSetup);
   QCoreApplication::processEvents();
   EXPECT_EQ(clickInTick, QList<bool>{false});
-  EXPECT_EQ(frmZOKI->getState(), EnterSetup) << "the held click was lost";
+  EXPECT_EQ(alert(), "Module Not ready.") << "the held click was lost";
 }
 
 TEST_F(AnalyserOutage, TheCloseButtonDuringAWaitEndsTheCallAndClosesOnceTheTickIsOver) {

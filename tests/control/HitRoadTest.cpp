@@ -181,12 +181,15 @@ TEST_F(HitRoad, SimulationPlaysNoSound) {
 
 TEST_F(HitRoad, AHandOverPendingWhenTheHitFellBackDoesNotSwallowTheNextHit) {
   hitIn(AutoScan);
-  // In the EnterHit tick a detection value fails (fallback Setup) and the hand-over is refused.
-  sim().AddRule({"getBin", sim::TFault::Exception, 1, 0});
+  // The hit is stored and its hand-over refused; before the next tick the status minute's
+  // snapshot fails, and its fallback takes the machine to Setup.
   sim().AddRule({"setWavZML", sim::TFault::Refuse, 1, 0});
   tick();
-  ASSERT_EQ(frmZOKI->getState(), EnterSetup);
+  ASSERT_EQ(frmZOKI->getState(), EnterHit);
   ASSERT_EQ(rows("hits"), 1);
+  sim().AddRule({"setSnapShot", sim::TFault::Exception, 1, 0});
+  frmZOKI->setSnapShot(sim().Folder().c_str() + QStringLiteral("/specana.jpg"));
+  ASSERT_EQ(frmZOKI->getState(), EnterSetup);
   const int firstHit = scalar("SELECT MAX(hit_id) FROM hits").toInt();
   tick();  // EnterSetup
   frmZOKI->btnStateMouseDown(Qt::LeftButton);

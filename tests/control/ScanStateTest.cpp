@@ -255,18 +255,16 @@ TEST_F(ScanState, AnAnalyserKilledMidScanFallsBackWithoutARunaway) {
   analyser.stop();
   peer.commands.clear();
   tick();
-  // The frame read fails ("still running" cannot be told): taken as a finished frame without a
-  // hit, the frame end tunes once, and the failed file deletion's fallback stands.
-  EXPECT_EQ(alert(), "Fail DelFiles. SpecAna off line?");
-  EXPECT_EQ(frmZOKI->getState(), EnterOff);
-  EXPECT_EQ(peer.commands.filter(QRegularExpression("^FA\\d+;$")).size(), 1);
-  ticks(3);  // EnterOff, ProcessOff, ProcessOff: the machine rests in Off
-  EXPECT_EQ(frmZOKI->getState(), ProcessOff);
-  EXPECT_EQ(peer.commands.filter(QRegularExpression("^FA\\d+;$")).size(), 1);
-  frmZOKI->btnStateMouseDown(Qt::LeftButton);
-  tick();
+  // The frame read fails: whether the frame ended cannot be told, so nothing of a frame end is
+  // done (no retune) and the failure's fallback stands.
+  EXPECT_EQ(alert(), "Fail getDetectRange");
+  EXPECT_EQ(frmZOKI->getState(), EnterSetup);
+  EXPECT_TRUE(peer.commands.filter(QRegularExpression("^FA\\d+;$")).isEmpty());
+  ticks(3);  // the machine waits in Setup for the analyser, the scan row closed
   EXPECT_EQ(frmZOKI->getState(), EnterSetup);
   EXPECT_EQ(alert(), "Waiting for dB OR SpecAna ");
+  EXPECT_EQ(frmZOKI->OpenScanId, 0);
+  EXPECT_TRUE(peer.commands.filter(QRegularExpression("^FA\\d+;$")).isEmpty());
   EXPECT_TRUE(dialogs.messages.isEmpty());
   EXPECT_TRUE(dialogs.exceptions.isEmpty());
 }

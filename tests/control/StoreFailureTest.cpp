@@ -8,8 +8,10 @@
 #include "control/uZOKI.h"
 #include "database/uDatabase.h"
 #include "tests/support/NestedLoopDialogs.h"
+#include "platform/Settings.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/StationRig.h"
+#include "ui_uZOKI.h"
 
 using namespace zoki;
 using namespace zoki::test;
@@ -81,6 +83,22 @@ TEST_F(StoreFailure, RecordsRefusedForAWhileAreNotCountedAndTheHitGoesOnOnceThey
   EXPECT_EQ(scalar("SELECT hits FROM scans WHERE scan_id = ?", {scanId}).toInt(), 6);
   EXPECT_EQ(boxes.modalBoxes, 0);
   EXPECT_EQ(boxes.failures.size(), 1);
+}
+
+TEST_F(StoreFailure, EachStreakOfRefusedRecordsOpensItsOwnBox) {
+  startStation();
+  hitStored();
+  for (int streak = 1; streak <= 2; ++streak) {
+    SCOPED_TRACE(streak);
+    db->admin().exec(kRefuseRecords);
+    frame();
+    frame();
+    EXPECT_EQ(dialogs.failures.size(), streak) << "one box for each streak, and only one";
+    db->admin().exec("DROP TRIGGER refuse_records");
+    frame();  // stored: the streak is over
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM zoki_data").toInt(), streak);
+    EXPECT_EQ(dialogs.failures.size(), streak);
+  }
 }
 
 TEST_F(StoreFailure, AHitRowTheStoreRefusesIsTriedAgainAndNoRecordGoesWithoutIt) {
@@ -173,4 +191,51 @@ TEST_F(StoreFailure, AServerKilledMidHitHasItsScanClosedWhenItIsBackAndNoCountCa
   for (int record = 1; record <= 6; ++record) frame();
   EXPECT_EQ(frmZOKI->getState(), ExitHit);
   EXPECT_EQ(server.value("station", "SELECT COUNT(*) FROM zoki_data WHERE hit_id = ?", {hitId}).toInt(), 6);
+}
+
+TEST_F(StoreFailure, AServerThatAnswersItsPingAgainHasTheScansLeftOpenClosed) {
+  // The server refuses the station's statements for a while and keeps its connection: the
+  // login's hourly query limit lowered under it (the ping is refused) and a trigger that refuses
+  // to close scans, both lifted again.
+  PrivateMariaDB server;
+  server.createStationDatabase("station");
+  server.value("station", "DELETE FROM birds");
+  const auto limit = [&](int queries) {
+    // The login is the same user at both of its host names, whichever the server matches.
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+      server.asAdministrator(
+          QStringLiteral("GRANT USAGE ON *.* TO 'zoki'@'%1' WITH MAX_QUERIES_PER_HOUR %2").arg(host).arg(queries));
+    }
+  };
+  limit(1000000);  // a limit the server counts against from the connect on
+  databaseLogin = server.login("station");
+  startStation();
+  frmDB->tmrPing->stop();  // the test pings
+  frmZOKI->ui->rgOpMode->click(AutoScan);
+  startScan();
+  const int scanId = frmZOKI->OpenScanId;
+
+  server.asAdministrator(
+      "CREATE TRIGGER station.refuse_closing BEFORE UPDATE ON station.scans FOR EACH ROW "
+      "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'scans are read only'");
+  limit(1);
+  for (int ping = 0; ping < 3 && alert() != "Ping Fail"; ++ping) frmDB->tmrPingTimer();
+  ASSERT_EQ(alert(), "Ping Fail");
+  const QDateTime left = clock.now;
+  tick();  // the scan is left; its row cannot be closed now
+  EXPECT_EQ(alert(), "Last Scan NOT posted");
+  ASSERT_EQ(frmDB->ScansLeftOpen().size(), 1);
+  frmDB->tmrPingTimer();  // still refused
+  EXPECT_EQ(frmDB->ScansLeftOpen().size(), 1);
+
+  server.asAdministrator("DROP TRIGGER station.refuse_closing");
+  limit(0);
+  clock.now = clock.now.addSecs(300);
+  frmDB->tmrPingTimer();  // answered: the row is closed as it was when the scan was left
+  EXPECT_TRUE(frmDB->ScansLeftOpen().isEmpty());
+  EXPECT_TRUE(frmDB->OnLine());
+  EXPECT_EQ(server.value("station", "SELECT CAST(end_date_time AS CHAR) FROM scans WHERE scan_id = ?", {scanId})
+                .toString(),
+            dbTime(left));
+  EXPECT_EQ(server.value("station", "SELECT end_freq FROM scans WHERE scan_id = ?", {scanId}).toLongLong(), 1420000000);
 }

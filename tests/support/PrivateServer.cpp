@@ -120,6 +120,15 @@ QVariant PrivateMariaDB::value(const QString& database, const QString& sql, cons
   return result;
 }
 
+void PrivateMariaDB::asAdministrator(const QString& sql) {
+  QProcess client;
+  client.start("mariadb", {"--no-defaults", "--socket=" + dir_.path() + "/mariadb/mysql.sock", "-uroot",
+                           "-e", sql});
+  if (!client.waitForFinished(60000) || client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
+    throw std::runtime_error("the administrator's statement failed: " + client.readAllStandardError().toStdString());
+  }
+}
+
 void PrivateMariaDB::stop() { FreezeProcess(pid_); }
 
 void PrivateMariaDB::resume() { ::kill(pid_, SIGCONT); }

@@ -28,6 +28,9 @@ class PrivateMariaDB {
   // Runs one statement with bound values in a database of the server, on a connection of its
   // own; the first column of the first row (NULL when there is none). Throws std::runtime_error.
   QVariant value(const QString& database, const QString& sql, const QVariantList& values = {});
+  // Runs statements as the server's administrator (over its socket): what the station's own login
+  // may not do, such as changing that login's limits. Throws std::runtime_error.
+  void asAdministrator(const QString& sql);
   // Freezes the server (it keeps its connections but answers nothing) and lets it go on.
   void stop();
   void resume();

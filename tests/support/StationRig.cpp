@@ -88,6 +88,16 @@ void StationRig::hitIn(TOperatingMode mode) {
   ASSERT_EQ(frmZOKI->getState(), EnterHit);
 }
 
+void StationRig::useSimulatorProcess(SimProcess& sim, const QStringList& options, int silentSeconds) {
+  sim.start(options);
+  analyserURL = sim.url();
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\ZOKI Net\\Analyser", true));
+  reg.WriteInteger("ConnectTimeout", 1000);
+  reg.WriteInteger("LowSpeedTime", silentSeconds);
+  reg.CloseKey();
+}
+
 QString StationRig::alert() const { return frmZOKI ? frmZOKI->panelText(5) : QString(); }
 
 void StationRig::addBird(std::int64_t hz) {

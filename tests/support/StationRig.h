@@ -11,6 +11,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/SDRPeer.h"
 #include "tests/support/SimHost.h"
+#include "tests/support/SimProcess.h"
 
 namespace zoki::test {
 
@@ -36,6 +37,10 @@ class StationRig : public WindowsTest {
   // (EnterHit).
   void hitIn(TOperatingMode mode);
   QString alert() const;
+  // Starts the analyser simulator as a process of its own (`options` besides its folder) and
+  // points the station at it, with a short connect time-out: a silent analyser (the process
+  // frozen) fails a call after `silentSeconds`. Before startStation.
+  void useSimulatorProcess(SimProcess& sim, const QStringList& options, int silentSeconds);
   // The receiver frequency the SDR program was last tuned to.
   std::int64_t tuned() const { return peer.tuned; }
   QVariant scalar(const QString& sql, const QVariantList& values = {}) {
