@@ -585,10 +585,10 @@ TEST_F(BrowserTest, ACellEditorKeepsEveryDigitAndALeftCellWritesNothing) {
 
 // ---- Memo texts of any size
 
-TEST_F(BrowserTest, EveryMemoTextIsFetchedAPageAtATime) {
+TEST_F(BrowserTest, EveryMemoTextIsReadAsTheGridAsksForItsRows) {
   choose("Cet", "Tau Ceti");
   const std::int32_t hit = frmDB->setHit(newHit(frmDB->setScan(newScan(1420000000)), 1));
-  constexpr int kRecords = (TDBQuery::kMaxCachedPages + 2) * TDBQuery::kPageRows + 7;
+  constexpr int kRecords = 18 * TDBQuery::kPageRows + 7;
   admin().exec(QString("INSERT INTO zoki_data (hit_id, wav_file_name, zml) "
                        "SELECT ?, CONCAT('r', LPAD(seq, 5, '0')), '' FROM seq_1_to_%1")
                    .arg(kRecords),
@@ -627,7 +627,7 @@ TEST_F(BrowserTest, EveryMemoTextIsFetchedAPageAtATime) {
     }
     EXPECT_EQ(rows, c.rows);
     EXPECT_EQ(q->RecordCount(), c.rows);
-    EXPECT_LE(q->RowsHeld(), TDBQuery::kMaxCachedPages * TDBQuery::kPageRows + 1);
+    EXPECT_EQ(q->RowsHeld(), c.rows + (c.rows > 0 ? 1 : 0)) << "each row once, and the current";
     settle();
     EXPECT_LE(form().gridZOKIData->model()->rowCount(), std::max(c.rows, 1));
   }
