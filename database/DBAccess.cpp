@@ -824,9 +824,11 @@ std::int64_t TDBQuery::Insert(const TFieldValues& values) {
   if (!key.isValid()) throw EDatabaseError(Name + ": the server assigned no key");
 
   // As a dataset keeps a posted row: the values written, the key the server assigned, and the
-  // server's defaults of the columns not written (read back, without the large written ones).
+  // server's defaults of the table's columns not written (read back, without the large written
+  // ones). A column the operator's text computes or reads from another table has no value in a
+  // row that only the insert made.
   TRow row(fields_.size());
-  QStringList unwritten;
+  QList<int> unwritten;
   for (int i = 0; i < fields_.size(); ++i) {
     if (fields_[i].compare(KeyField, Qt::CaseInsensitive) == 0) {
       row[i] = key;
@@ -838,18 +840,23 @@ std::int64_t TDBQuery::Insert(const TFieldValues& values) {
       written = true;
       row[i] = heldValue(i, value);
     }
-    if (!written) unwritten << fields_[i];
+    if (written) continue;
+    if (ofOurTable(origins_[i]) && !origins_[i].column.isEmpty()) {
+      unwritten << i;
+    } else {
+      row[i] = QVariant();
+    }
   }
   if (!unwritten.isEmpty()) {
     QStringList columns;
-    for (const QString& f : unwritten) columns << quoted(f);
+    for (int i : unwritten) columns << quotedName(origins_[i].column);
     QSqlQuery back = run(connection_->Handle(),
                          "SELECT " + columns.join(',') + " FROM " + quotedTable(TableName) +
                              " WHERE " + quoted(KeyField) + " = ?",
                          {key});
     const QHash<QString, QVariant> byName = firstRowByName(back);
     if (byName.isEmpty()) throw EDatabaseError(Name + ": the inserted row cannot be read back");
-    for (const QString& f : unwritten) row[FieldIndex(f)] = byName.value(f.toLower());
+    for (int i : unwritten) row[i] = byName.value(origins_[i].column.toLower());
   }
 
   currentRow_ = row;

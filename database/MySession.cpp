@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <errmsg.h>
 #include <mysql.h>
 
 #include "database/DBAccess.h"
@@ -221,14 +222,21 @@ bool TMySession::Alive() {
 
 void TMySession::raise() {
   const EMyError e(int(mysql_errno(mysql_)), QString::fromUtf8(mysql_error(mysql_)));
+  // The client library's own errors (a lost or refused connection) leave nothing to run
+  // statements on: the next run connects again.
+  if (e.ErrorCode >= CR_MIN_ERROR && e.ErrorCode <= CR_MAX_ERROR) Abandon();
   throw e;
 }
 
 void TMySession::raiseStatement() {
   const EMyError e(int(mysql_stmt_errno(stmt_)), QString::fromUtf8(mysql_stmt_error(stmt_)));
-  mysql_stmt_close(stmt_);
-  stmt_ = nullptr;
-  bound_.reset();
+  if (e.ErrorCode >= CR_MIN_ERROR && e.ErrorCode <= CR_MAX_ERROR) {
+    Abandon();
+  } else {
+    mysql_stmt_close(stmt_);
+    stmt_ = nullptr;
+    bound_.reset();
+  }
   throw e;
 }
 
