@@ -476,11 +476,13 @@ TEST_F(GridTextTest, TheStationsWorkNeverWaitsForAGridsOpenResult) {
   EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
 }
 
-// A grid whose connection the server dropped says so once, and runs its text at the next
-// Execute.
+// A grid's connection waits for an operator who reads slowly (the server would otherwise end
+// an unread result after a minute); one that the server dropped says so once, and runs its text
+// at the next Execute.
 TEST_F(GridTextTest, AGridWhoseConnectionWasDroppedRunsAgainAtTheNextExecute) {
-  form().moBirdsSQL->setPlainText("SELECT CONNECTION_ID() AS id");
+  form().moBirdsSQL->setPlainText("SELECT CONNECTION_ID() AS id, @@net_write_timeout AS patience");
   form().btnExecuteBirdsQuerySQL->click();
+  EXPECT_GE(frmDB->quBirds->AsInteger("patience"), 24 * 3600);
   const QString id = frmDB->quBirds->AsString("id");
   ASSERT_FALSE(id.isEmpty());
   ASSERT_NE(id, frmDB->conDB.SelectValue("SELECT CONNECTION_ID()").toString());

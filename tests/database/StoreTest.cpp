@@ -886,6 +886,14 @@ TEST_F(StoreTest, OperatorTextsThatAreNoPlainSelectStillFollowTheMaster) {
   frmDB->ExecuteHitsSQL();
   EXPECT_EQ(frmDB->quHits->RecordCount(), 1);
   EXPECT_EQ(frmDB->getHit().scan_id, scanId);
+  // An executable comment holds the order: the condition is not put into it, the rows are
+  // filtered as they come.
+  frmDB->setHit(newHit(scanId, 1420200000));
+  frmDB->ui->moHitsSQL->setPlainText("SELECT * FROM hits WHERE hit_id > 0 /*! ORDER BY freq DESC */");
+  frmDB->ExecuteHitsSQL();
+  ASSERT_EQ(frmDB->quHits->RecordCount(), 2);
+  EXPECT_EQ(frmDB->quHits->Value(0, frmDB->quHits->FieldIndex("freq")).toLongLong(), 1420200000);
+  EXPECT_EQ(frmDB->getHit().scan_id, scanId);
   // A select of no table: its row is no row of the current scan.
   frmDB->ui->moHitsSQL->setPlainText(
       QString("SELECT %1 AS scan_id, 'stray' AS notes").arg(scanId + 1000));
