@@ -543,7 +543,7 @@ void TDBQuery::runStatements(const TRun& how) {
   active_ = true;
   reading_ = true;
   readUpTo(mayLeave_ ? kPageRows - 1 : std::numeric_limits<int>::max(),
-           mayLeave_ ? kReadAheadBytes : -1);
+           mayLeave_ ? kReadAheadBytes : -1, true);
   if (!rows_.isEmpty()) {
     currentRow_ = rows_[0];
     hasCurrent_ = true;
@@ -564,7 +564,7 @@ qint64 TDBQuery::rowBytes(const TRow& row) {
   return bytes;
 }
 
-void TDBQuery::readUpTo(int upTo, qint64 bytes) const {
+void TDBQuery::readUpTo(int upTo, qint64 bytes, bool raise) const {
   if (!reading_) return;
   const int before = KnownRows();
   const qint64 start = heldBytes_;
@@ -574,9 +574,10 @@ void TDBQuery::readUpTo(int upTo, qint64 bytes) const {
     try {
       got = session_ && session_->Next(&row);
     } catch (const std::exception& e) {
-      // The rows that came stay; the ones after them are not shown as if there were none.
       session_.reset();
       reading_ = false;
+      if (raise) throw;
+      // The rows that came stay; the ones after them are not shown as if there were none.
       cutAt(QString::number(rows_.size()) + " rows are shown; the rest could not be read: " +
             QString::fromUtf8(e.what()));
       break;

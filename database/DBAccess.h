@@ -255,8 +255,10 @@ class TDBQuery : public QObject {
   // enabled, and answers true (the caller then tells the views nothing).
   bool viewsHeld() const;
   void resetResult();
-  // Reads rows until row `upTo` is held, the result ends or the bound is reached.
-  void readUpTo(int upTo, qint64 bytes = -1) const;
+  // Reads rows until row `upTo` is held, `bytes` more are held, the result ends or the bound is
+  // reached. A failed read ends the result where it failed, and is raised when `raise` is set
+  // (the run's own first read) or else told through Note.
+  void readUpTo(int upTo, qint64 bytes = -1, bool raise = false) const;
   // The result ends here: the rows still on the server are left there (the statement ended
   // unless it must finish), and the rows this query inserted take their places after it.
   void endReading() const;

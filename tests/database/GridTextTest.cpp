@@ -493,6 +493,22 @@ TEST_F(GridTextTest, AGridWhoseConnectionWasDroppedRunsAgainAtTheNextExecute) {
   form().btnExecuteBirdsQuerySQL->click();
   EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
   EXPECT_NE(frmDB->quBirds->AsString("id"), id);
+
+  // Dropped while its rows are read: the rows that came stay, in order, and the alert panel
+  // says the rest could not be read.
+  frmZOKI->setAlert("");
+  TDBQuery* q = frmDB->quBirds;
+  form().moBirdsSQL->setPlainText(
+      "SELECT CONNECTION_ID() AS id, seq, REPEAT('x', 1000) AS pad FROM seq_1_to_100000");
+  form().btnExecuteBirdsQuerySQL->click();
+  ASSERT_TRUE(q->CanFetchMore());
+  admin().exec("KILL " + q->AsString("id"));
+  const int rows = q->RecordCount();
+  EXPECT_TRUE(q->Cut());
+  EXPECT_LT(rows, 100000);
+  for (int r = 0; r < rows; ++r) ASSERT_EQ(q->Value(r, 1).toInt(), r + 1);
+  EXPECT_TRUE(frmZOKI->panelText(5).contains("could not be read")) << frmZOKI->panelText(5).toStdString();
+  EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
 }
 
 }  // namespace
