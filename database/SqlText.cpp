@@ -1,5 +1,6 @@
 #include "database/SqlText.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace zoki::sql {
@@ -12,15 +13,17 @@ enum class Kind { Space, Comment, Executable, String, QuotedName, Word, Param, S
 struct Token {
   Kind kind;
   qsizetype begin;
-  qsizetype end;  // one past the last character
+  qsizetype end;        // one past the last character
+  bool closed = true;   // a quote or a comment that the text does not close runs to its end
 };
 
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; }
 bool isParamStart(QChar c) { return c.isLetter() || c == '_'; }
 
 // Skips a quoted run that starts at i (the opening quote); returns one past the closing quote,
-// or the end of the text when it is not closed. Backslash escapes apply to texts, not to names.
-qsizetype skipQuoted(const QString& s, qsizetype i, QChar quote, bool backslash) {
+// or the end of the text when it is not closed (`closed` then false). Backslash escapes apply
+// to texts, not to names.
+qsizetype skipQuoted(const QString& s, qsizetype i, QChar quote, bool backslash, bool* closed) {
   const qsizetype n = s.size();
   ++i;
   while (i < n) {
@@ -38,6 +41,7 @@ qsizetype skipQuoted(const QString& s, qsizetype i, QChar quote, bool backslash)
     }
     ++i;
   }
+  *closed = false;
   return n;
 }
 
@@ -61,13 +65,15 @@ std::vector<Token> tokenize(const QString& s) {
                               (i + 3 < n && s[i + 2] == 'M' && s[i + 3] == '!');
       const qsizetype close = s.indexOf(QStringLiteral("*/"), i + 2);
       i = close < 0 ? n : close + 2;
-      out.push_back({executable ? Kind::Executable : Kind::Comment, start, i});
+      out.push_back({executable ? Kind::Executable : Kind::Comment, start, i, close >= 0});
     } else if (c == '\'' || c == '"') {
-      i = skipQuoted(s, i, c, true);
-      out.push_back({Kind::String, start, i});
+      bool closed = true;
+      i = std::min(skipQuoted(s, i, c, true, &closed), n);
+      out.push_back({Kind::String, start, i, closed});
     } else if (c == '`') {
-      i = skipQuoted(s, i, c, false);
-      out.push_back({Kind::QuotedName, start, i});
+      bool closed = true;
+      i = skipQuoted(s, i, c, false, &closed);
+      out.push_back({Kind::QuotedName, start, i, closed});
     } else if (c == ':' && i + 1 < n && isParamStart(s[i + 1]) &&
                (i == 0 || (!isWordChar(s[i - 1]) && s[i - 1] != ':'))) {
       i += 2;
@@ -150,6 +156,8 @@ TTopLevel scanTopLevel(const QString& sql) {
   bool ended = false;
   bool executable = false;
   for (const Token& t : tokenize(sql)) {
+    // A quote or a comment left open: the server reads no statement here to place anything in.
+    if (!t.closed) return {};
     if (t.kind == Kind::Space || t.kind == Kind::Comment) continue;
     if (ended) return {};  // something after the closing semicolon: a second statement
     const QChar c = sql[t.begin];

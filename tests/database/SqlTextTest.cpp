@@ -76,6 +76,10 @@ TEST(SqlText, AddEqualsConditionPlacesTheDetailCondition) {
       {"SELECT 1", ""},
       {"SELECT * FROM a; SELECT * FROM b", ""},
       {"", ""},
+      // A quote or a comment left open: the condition would land inside it.
+      {"SELECT * FROM hits WHERE notes = 'open", ""},
+      {"SELECT * FROM hits /* open", ""},
+      {"SELECT * FROM `hits", ""},
   };
   for (const ConditionCase& c : cases) {
     EXPECT_EQ(AddEqualsCondition(c.sql, "Const_ID", "Const_ID"), QString(c.expected)) << c.sql;
