@@ -239,6 +239,7 @@ QString AddEqualsCondition(const QString& sql, const QString& column, const QStr
 
   const QString cond = QStringLiteral("`%1` = :%2").arg(column, param);
   const qsizetype insertAt = clause >= 0 ? clause : stmtEnd;
+  QString out;
   if (where >= 0) {
     // WHERE a OR b  ->  WHERE (a OR b) AND `col` = :p. A line comment inside the old condition
     // would swallow the closing parenthesis, so it then goes on a line of its own.
@@ -250,13 +251,18 @@ QString AddEqualsCondition(const QString& sql, const QString& column, const QStr
     }
     bool comment = false;
     for (const Token& t : tokenize(inner)) comment = comment || t.kind == Kind::Comment;
-    return sql.left(where) + " (" + inner + (comment ? "\n) AND " : ") AND ") + cond +
-           (tail.isEmpty() && clause >= 0 ? QStringLiteral(" ") : tail) + sql.mid(insertAt);
+    out = sql.left(where) + " (" + inner + (comment ? "\n) AND " : ") AND ") + cond +
+          (tail.isEmpty() && clause >= 0 ? QStringLiteral(" ") : tail) + sql.mid(insertAt);
+  } else {
+    const QString before = sql.left(insertAt);
+    const bool needBlank = !before.isEmpty() && !before.back().isSpace();
+    out = before + (needBlank ? " " : "") + "WHERE " + cond + (clause >= 0 ? " " : "") +
+          sql.mid(insertAt);
   }
-  const QString before = sql.left(insertAt);
-  const bool needBlank = !before.isEmpty() && !before.back().isSpace();
-  return before + (needBlank ? " " : "") + "WHERE " + cond + (clause >= 0 ? " " : "") +
-         sql.mid(insertAt);
+  // What stood next to the condition may join it into something else ("-" and "- " make a
+  // comment): it must read back as one more marker of its own, or it is not added at all.
+  const auto markers = [&](const QString& text) { return ParseParams(text).params.count(param); };
+  return markers(out) == markers(sql) + 1 ? out : QString();
 }
 
 QStringList SplitStatements(const QString& script) {

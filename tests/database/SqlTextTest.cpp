@@ -80,6 +80,8 @@ TEST(SqlText, AddEqualsConditionPlacesTheDetailCondition) {
       {"SELECT * FROM hits WHERE notes = 'open", ""},
       {"SELECT * FROM hits /* open", ""},
       {"SELECT * FROM `hits", ""},
+      // A minus next to the condition would make it a comment.
+      {"SELECT * FROM hits W ---- x", ""},
   };
   for (const ConditionCase& c : cases) {
     EXPECT_EQ(AddEqualsCondition(c.sql, "Const_ID", "Const_ID"), QString(c.expected)) << c.sql;
