@@ -125,25 +125,8 @@ QHash<QString, QVariant> firstRowByName(QSqlQuery& q) {
 }
 
 bool isNumeric(const QVariant& v) {
-  switch (v.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
-  }
+  const int id = v.metaType().id();
+  return IsWholeNumber(v) || id == QMetaType::Double || id == QMetaType::Float;
 }
 
 }  // namespace

@@ -130,6 +130,26 @@ QByteArray timeText(const MYSQL_TIME& t, int type, unsigned decimals) {
 
 }  // namespace
 
+bool IsWholeNumber(const QVariant& v) {
+  switch (v.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The buffers a prepared statement's rows are fetched into, one slot a column.
 struct TMySession::TBound {
   struct TCell {
@@ -316,28 +336,16 @@ bool TMySession::runPrepared(const QByteArray& text, const QVariantList& values)
       b.buffer_type = MYSQL_TYPE_NULL;
       continue;
     }
-    switch (v.metaType().id()) {
-      case QMetaType::Bool:
-      case QMetaType::Char:
-      case QMetaType::SChar:
-      case QMetaType::UChar:
-      case QMetaType::Short:
-      case QMetaType::UShort:
-      case QMetaType::Int:
-      case QMetaType::UInt:
-      case QMetaType::Long:
-      case QMetaType::LongLong:
-        integers[i] = v.toLongLong();
-        b.buffer_type = MYSQL_TYPE_LONGLONG;
-        b.buffer = &integers[i];
-        break;
-      case QMetaType::ULong:
-      case QMetaType::ULongLong:
-        integers[i] = static_cast<long long>(v.toULongLong());
-        b.buffer_type = MYSQL_TYPE_LONGLONG;
-        b.buffer = &integers[i];
-        b.is_unsigned = 1;
-        break;
+    const int id = v.metaType().id();
+    if (IsWholeNumber(v)) {
+      const bool isUnsigned = id == QMetaType::ULong || id == QMetaType::ULongLong;
+      integers[i] = isUnsigned ? static_cast<long long>(v.toULongLong()) : v.toLongLong();
+      b.buffer_type = MYSQL_TYPE_LONGLONG;
+      b.buffer = &integers[i];
+      b.is_unsigned = isUnsigned;
+      continue;
+    }
+    switch (id) {
       case QMetaType::Double:
       case QMetaType::Float:
         floatings[i] = v.toDouble();

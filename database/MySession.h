@@ -43,6 +43,9 @@ struct TMyColumn {
 
 using TMyRow = QVector<QVariant>;
 
+// Whether a value is a whole number (a Boolean included), as it is bound to a marker.
+bool IsWholeNumber(const QVariant& v);
+
 class TMySession {
  public:
   // Connects; raises EMyError when the server refuses.

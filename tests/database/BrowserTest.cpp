@@ -22,26 +22,14 @@
 
 using zoki::TDBGrid;
 using zoki::TDBQuery;
-using zoki::test::StoreTest;
 
 namespace {
 
 const QColor kGreen(192, 220, 192);
 const QColor kBlue(166, 202, 240);
 
-class BrowserTest : public StoreTest {
+class BrowserTest : public zoki::test::BrowserWindowTest {
  protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    frmDB->conDB.Connect();
-    // The operator has the window open: its grids fetch what they show.
-    frmDB->show();
-    settle();
-  }
-  Ui::TfrmDB& form() { return *frmDB->ui; }
-  static void settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  }
   // A column of a grid as the grid shows it, every row it holds.
   static QStringList column(TDBGrid* grid, const QString& field) {
     QAbstractItemModel* m = grid->model();

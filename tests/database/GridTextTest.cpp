@@ -26,7 +26,6 @@
 
 using zoki::TDBGrid;
 using zoki::TDBQuery;
-using zoki::test::StoreTest;
 
 namespace {
 
@@ -178,22 +177,15 @@ void ExpectAgreement(const TRows& grid, const TRows& client, const TextCase& c,
   }
 }
 
-class GridTextTest : public StoreTest {
+class GridTextTest : public zoki::test::BrowserWindowTest {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
-    frmDB->conDB.Connect();
-    frmDB->show();
-    settle();
+    BrowserWindowTest::SetUp();
     client = std::make_unique<ClientLibrary>(db->login());
   }
   void TearDown() override {
     client.reset();
-    StoreTest::TearDown();
-  }
-  Ui::TfrmDB& form() { return *frmDB->ui; }
-  static void settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    BrowserWindowTest::TearDown();
   }
 
   // Every row the grid holds once it has asked for all of them, as text.
