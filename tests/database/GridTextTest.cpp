@@ -401,6 +401,26 @@ TEST_F(GridTextTest, AResultBeyondTheBoundIsCutAndTheAlertPanelSaysSo) {
   EXPECT_EQ(admin().value("SELECT COUNT(*) FROM probe_t WHERE grp = 9").toInt(), 3000);
 }
 
+// The rows the station inserts count toward the bound too: past it the rows shown are let go,
+// the new row stays the current one, and the alert panel says so.
+TEST_F(GridTextTest, RowsTheStationInsertsStayWithinTheBound) {
+  choose("Cet", "Tau Ceti");
+  TDBQuery* q = frmDB->quScans;
+  q->HeldBytesLimit = 8 * 1024;
+  frmZOKI->setAlert("");
+  std::int32_t last = 0;
+  for (int i = 0; i < 200 && !q->Cut(); ++i) last = frmDB->setScan(newScan(1420000000 + i));
+  ASSERT_TRUE(q->Cut());
+  EXPECT_GT(admin().value("SELECT COUNT(*) FROM scans").toInt(), 2);
+  EXPECT_EQ(frmDB->getScan().scan_id, last);
+  EXPECT_EQ(q->RecordCount(), 1);
+  EXPECT_EQ(q->RecNo(), 1);
+  EXPECT_TRUE(frmZOKI->panelText(5).contains("let go")) << frmZOKI->panelText(5).toStdString();
+  // The scan closes, and the row held shows it closed.
+  EXPECT_NO_THROW(frmDB->ScanPost(last));
+  EXPECT_NE(frmDB->getScan().end_date_time, zoki::kUnassignedDate);
+}
+
 struct OpenResultCase {
   TDBGrid* Ui::TfrmDB::*grid;
   QPlainTextEdit* Ui::TfrmDB::*memo;

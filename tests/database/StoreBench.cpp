@@ -136,12 +136,20 @@ void BM_Connect(benchmark::State& state) {
   zoki::test::ScratchDatabase& db = SizedDatabase(int(state.range(0)));
   frmDB->conDB.Disconnect();
   frmDB->setLogIn(db.login());
+  double dis = 0, con = 0, ev = 0;
   for (auto _ : state) {
+    QElapsedTimer t; t.start();
     frmDB->conDB.Disconnect();
+    dis += t.nsecsElapsed(); t.restart();
     frmDB->conDB.Connect();
+    con += t.nsecsElapsed(); t.restart();
     // What the event loop does between two ticks (the hidden grids' resets are posted there).
     QApplication::processEvents();
+    ev += t.nsecsElapsed();
   }
+  state.counters["dis_ms"] = dis / 1e6 / state.iterations();
+  state.counters["con_ms"] = con / 1e6 / state.iterations();
+  state.counters["ev_ms"] = ev / 1e6 / state.iterations();
   state.counters["heap_MB"] = HeapMB();
   state.counters["rows_held"] = RowsHeld();
   frmDB->conDB.Disconnect();
