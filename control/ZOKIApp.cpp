@@ -67,6 +67,8 @@ void CreateWindows() {
   QObject::connect(frmDB, &TfrmDB::pingFailed, frmZOKI, [] { frmZOKI->DatabasePingFailed(); });
   QObject::connect(frmDB, &TfrmDB::storeFailed, frmZOKI,
                    [](const QString& text) { frmZOKI->setAlert(text); });
+  QObject::connect(frmDB, &TfrmDB::gridNote, frmZOKI,
+                   [](const QString& text) { frmZOKI->setAlert(text); });
   frmZOKI->StartRefresh();
 }
 

@@ -6,11 +6,8 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSqlResult>
 #include <atomic>
-#include <optional>
-
-#include <mysql.h>
+#include <limits>
 
 #include "database/SqlText.h"
 
@@ -46,11 +43,12 @@ bool sameKey(const QVariant& a, const QVariant& b) {
   return !a.isNull() && !b.isNull() && a.toLongLong() == b.toLongLong();
 }
 
-// Roughly what a value takes in memory, for the page cache's budget.
+// Roughly what a value takes in memory, for the bound of the rows a query holds.
 qint64 cellBytes(const QVariant& v) {
-  if (v.metaType().id() == QMetaType::QString) return 32 + 2 * qint64(v.toString().size());
-  if (v.metaType().id() == QMetaType::QByteArray) return 32 + qint64(v.toByteArray().size());
-  return 16;
+  constexpr qint64 kVariant = sizeof(QVariant), kShared = 32;
+  if (v.metaType().id() == QMetaType::QString) return kVariant + kShared + 2 * qint64(v.toString().size());
+  if (v.metaType().id() == QMetaType::QByteArray) return kVariant + kShared + qint64(v.toByteArray().size());
+  return kVariant;
 }
 
 // The records' texts know no NULL: an empty text is stored as an empty text.
@@ -127,55 +125,11 @@ QHash<QString, QVariant> firstRowByName(QSqlQuery& q) {
 }
 
 bool isNumeric(const QVariant& v) {
-  switch (v.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
-  }
-}
-
-QString clientText(const char* text, unsigned length) {
-  return text ? QString::fromUtf8(text, int(length)) : QString();
+  const int id = v.metaType().id();
+  return IsWholeNumber(v) || id == QMetaType::Double || id == QMetaType::Float;
 }
 
 }  // namespace
-
-// The server describes every column of a result: the database, table and column it was read
-// from, and the table's name in the text. Qt passes on only the latter, so the client library's
-// description is read through the driver's handle of the result.
-QVector<TDBQuery::TOrigin> TDBQuery::fieldOrigins(const QSqlQuery& q, int count) {
-  QVector<TOrigin> out;
-  const QVariant handle = q.result() ? q.result()->handle() : QVariant();
-  // The driver declares the type as MYSQL_RES*, which the meta-type system knows by the struct's
-  // own name.
-  if (!handle.isValid() || (qstrcmp(handle.typeName(), "MYSQL_RES*") != 0 &&
-                            qstrcmp(handle.typeName(), "st_mysql_res*") != 0)) {
-    return out;
-  }
-  MYSQL_RES* res = *static_cast<MYSQL_RES* const*>(handle.constData());
-  if (!res || int(mysql_num_fields(res)) != count) return out;
-  const MYSQL_FIELD* f = mysql_fetch_fields(res);
-  for (int i = 0; i < count; ++i) {
-    out.push_back({clientText(f[i].db, f[i].db_length), clientText(f[i].org_table, f[i].org_table_length),
-                   clientText(f[i].table, f[i].table_length),
-                   clientText(f[i].org_name, f[i].org_name_length)});
-  }
-  return out;
-}
 
 EDatabaseError::EDatabaseError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
@@ -220,6 +174,8 @@ void TMyConnection::Connect() {
     db_.close();
     raise(e);
   }
+  login_ = TMyLogin{Server, Port, Username, Password, Database, ConnectionTimeout, ReadTimeout,
+                    WriteTimeout};
   try {
     if (AfterConnect) AfterConnect();
   } catch (...) {
@@ -233,6 +189,11 @@ void TMyConnection::Disconnect() {
   emit Closing();
   kept_.clear();
   db_.close();
+}
+
+std::unique_ptr<TMySession> TMyConnection::OpenSession() const {
+  if (!Connected()) throw EDatabaseError(QStringLiteral("conDB: the connection is closed"));
+  return std::make_unique<TMySession>(login_);
 }
 
 void TMyConnection::Ping() { ExecSQL(QStringLiteral("DO 1")); }
@@ -277,7 +238,11 @@ QVariant TMyConnection::SelectValue(const QString& text, const QVariantList& val
 TDBQuery::TDBQuery(TMyConnection* connection, const QString& name, const QString& table,
                    const QString& keyField, QObject* parent)
     : QObject(parent), Name(name), TableName(table), KeyField(keyField), connection_(connection) {
-  connect(connection_, &TMyConnection::Closing, this, &TDBQuery::Close);
+  // The query's own connection goes with the station's: the next one may log in elsewhere.
+  connect(connection_, &TMyConnection::Closing, this, [this] {
+    Close();
+    session_.reset();
+  });
 }
 
 TDBQuery::~TDBQuery() {
@@ -361,18 +326,21 @@ void TDBQuery::masterMoved() {
 // aggregate's, which gives a row even over no rows) or another text than the one run last makes
 // it run.
 bool TDBQuery::emptiedForNewMaster() {
-  if (!paged_ || fields_.isEmpty()) return false;
+  if (!linked_ || fields_.isEmpty()) return false;
   for (const TOrigin& origin : origins_) {
     if (!ofOurTable(origin)) return false;
   }
   const TRun how = runOf();
   if (!how.linked || how.key.isNull() || how.text != runText_) return false;
-  values_ = how.values;
+  endReading();
+  rows_.clear();
+  posted_.clear();
+  keyRows_.clear();
+  heldBytes_ = 0;
+  cut_ = false;
   hasCurrent_ = false;
   current_ = -1;
   currentRow_.clear();
-  dropPages();
-  count_ = 0;
   emptyForNullKey_ = false;
   changed();
   currentMoved();
@@ -425,17 +393,8 @@ QString TDBQuery::originColumn(int column) const {
   return o.column.isEmpty() ? fields_.value(column) : o.column;
 }
 
-void TDBQuery::dropPages() {
-  pages_.clear();
-  lru_.clear();
-  cacheBytes_ = 0;
-  keyRows_.clear();
-  extent_ = 0;
-  count_ = -1;
-  fetchFailed_ = false;
-}
-
 void TDBQuery::resetResult() {
+  endReading();
   active_ = false;
   emptyForNullKey_ = false;
   runText_.clear();
@@ -443,31 +402,18 @@ void TDBQuery::resetResult() {
   origins_.clear();
   dateTimeField_.clear();
   keyColumn_ = -1;
-  paged_ = false;
-  paging_ = sql::TPaging();
-  values_.clear();
+  linked_ = false;
+  filterColumn_ = -1;
+  filterKey_ = QVariant();
+  rows_.clear();
+  posted_.clear();
+  heldBytes_ = 0;
+  mayLeave_ = true;
+  cut_ = false;
+  keyRows_.clear();
   hasCurrent_ = false;
   current_ = -1;
   currentRow_.clear();
-  dropPages();
-}
-
-TDBQuery::TRow TDBQuery::readRow(const QSqlQuery& q) const {
-  TRow row(fields_.size());
-  for (int i = 0; i < fields_.size(); ++i) {
-    row[i] = dateTimeField_[i] ? dateTimeText(q.value(i)) : q.value(i);
-  }
-  return row;
-}
-
-QString TDBQuery::pageText(qint64 offset, int count) const {
-  return sql::PageText(paging_, offset, count);
-}
-
-void TDBQuery::explainFailure(const QString& ownText) const {
-  // Preparing parses and resolves the text without running it.
-  QSqlQuery own(connection_->Handle());
-  if (!own.prepare(ownText)) raise(own.lastError());
 }
 
 TDBQuery::TRun TDBQuery::runOf() const {
@@ -482,118 +428,50 @@ TDBQuery::TRun TDBQuery::runOf() const {
     if (!named) {
       const QString filtered = sql::AddEqualsCondition(text, detailField_, masterField_);
       if (filtered.isEmpty()) {
-        run.localFilter = true;  // not a plain select: filter the rows it returns
+        run.localFilter = true;  // not one plain select: the rows it returns are filtered here
       } else {
         text = filtered;
         run.linked = true;
+        const QStringList own = sql::SplitStatements(sql_);
+        if (!own.isEmpty()) run.own = sql::ParseParams(own.last()).text;
       }
     }
   }
-  const sql::TParsedSql parsed = sql::ParseParams(text);
-  run.text = parsed.text;
-  for (const QString& p : parsed.params) {
-    if (master_ && p.compare(masterField_, Qt::CaseInsensitive) == 0) {
-      run.values << run.key;
-    } else {
-      run.values << params_.value(p.toLower());
+  run.text = text;
+  for (const QString& statement : sql::SplitStatements(text)) {
+    const sql::TParsedSql parsed = sql::ParseParams(statement);
+    QVariantList values;
+    for (const QString& p : parsed.params) {
+      if (master_ && p.compare(masterField_, Qt::CaseInsensitive) == 0) {
+        values << run.key;
+      } else {
+        values << params_.value(p.toLower());
+      }
     }
+    run.statements << parsed.text;
+    run.values << values;
   }
   return run;
+}
+
+TMySession& TDBQuery::session() const {
+  // The server drops a connection left idle for long; one that has been idle a while is asked
+  // first, so the text is not sent into a connection that is gone.
+  constexpr qint64 kAskAfterIdleMs = 30000;
+  if (session_ && (!session_->Usable() ||
+                   (session_->IdleMs() > kAskAfterIdleMs && !session_->Alive()))) {
+    session_.reset();
+  }
+  if (!session_) session_ = connection_->OpenSession();
+  return *session_;
 }
 
 void TDBQuery::Open() {
   if (!connection_->Connected()) throw EDatabaseError(Name + ": the connection is closed");
   const TRun how = runOf();
-  const QVariant& key = how.key;
-  QVariantList values = how.values;
-  const bool localFilter = how.localFilter;
-
-  // The operator's text, whatever it is, is fetched a page at a time when it is a query; a
-  // detail's text the master's condition cannot be added to is read as a derived table that the
-  // server filters.
-  sql::TPaging paging = localFilter ? sql::DerivedPaging(how.text, detailField_)
-                                    : sql::PagingOf(how.text);
-  if (localFilter && paging.kind != sql::TPaging::kNone) values << key;
-
   resetResult();
-  const auto readFields = [this](const QSqlQuery& q) {
-    const QSqlRecord rec = q.record();
-    const QVector<TOrigin> origins = fieldOrigins(q, rec.count());
-    for (int i = 0; i < rec.count(); ++i) {
-      fields_ << rec.fieldName(i);
-      origins_ << origins.value(i);
-      dateTimeField_ << isDateTimeType(rec.field(i).metaType().id());
-      if (keyColumn_ < 0 && originColumn(i).compare(KeyField, Qt::CaseInsensitive) == 0 &&
-          ofOurTable(origins_.back())) {
-        keyColumn_ = i;
-      }
-    }
-  };
   try {
-    if (paging.kind != sql::TPaging::kNone) {
-      // Only the first row: the rest waits on the server until a view asks for it.
-      paging_ = paging;
-      values_ = values;
-      // A text whose own limit holds no row still names its columns. A text the server builds
-      // whole for any page is asked for the views' whole first page at once.
-      sql::TPaging unlimited = paging_;
-      unlimited.count = -1;
-      const int firstRows = paging_.materialized ? kPageRows : 1;
-      const QString first =
-          paging_.count == 0 ? sql::PageText(unlimited, 0, 0) : pageText(0, firstRows);
-      std::optional<QSqlQuery> q;
-      try {
-        q.emplace(run(connection_->Handle(), first, values_));
-      } catch (const EDatabaseError&) {
-        explainFailure(sql::ParseParams(sql_).text);
-        throw;
-      }
-      readFields(*q);
-      QVector<TRow> rows;
-      while (q->next()) rows << readRow(*q);
-      if (q->lastError().isValid()) raise(q->lastError());
-      paged_ = true;
-      active_ = true;
-      if (rows.isEmpty()) {
-        count_ = 0;
-      } else {
-        currentRow_ = rows[0];
-        hasCurrent_ = true;
-        current_ = 0;
-        if (firstRows > 1) {
-          extent_ = int(rows.size());
-          if (rows.size() < firstRows) count_ = extent_;
-          storePage(0, std::move(rows));
-        }
-      }
-    } else {
-      // Statements that are no query (SHOW, CALL, ...) are read as they come.
-      QSqlQuery q = run(connection_->Handle(), how.text, values);
-      if (q.isSelect()) {
-        readFields(q);
-        const int col = FieldIndex(detailField_);
-        QVector<TRow> rows;
-        while (q.next()) {
-          TRow r = readRow(q);
-          if (localFilter && col >= 0 &&
-              (key.isNull() || r[col].isNull() || r[col].toString() != key.toString())) {
-            continue;
-          }
-          rows << r;
-        }
-        if (q.lastError().isValid()) raise(q.lastError());
-        for (int p = 0; p * kPageRows < rows.size(); ++p) {
-          storePage(p, rows.mid(p * kPageRows, kPageRows));
-        }
-        count_ = extent_ = int(rows.size());
-        if (!rows.isEmpty()) {
-          currentRow_ = rows[0];
-          hasCurrent_ = true;
-          current_ = 0;
-        }
-        active_ = true;
-      }
-    }
+    runStatements(how);
   } catch (...) {
     resetResult();
     changed();
@@ -601,9 +479,59 @@ void TDBQuery::Open() {
     throw;
   }
   runText_ = how.text;
-  emptyForNullKey_ = how.linked && key.isNull() && active_ && !hasCurrent_;
+  emptyForNullKey_ = how.linked && how.key.isNull() && active_ && !hasCurrent_;
   changed();
   currentMoved();
+}
+
+void TDBQuery::runStatements(const TRun& how) {
+  const qsizetype last = how.statements.size() - 1;
+  if (last < 0) return;  // comments only: nothing runs, nothing is shown
+  TMySession& s = session();
+  // The statements before the last run in order, their rows read and dropped.
+  for (qsizetype i = 0; i < last; ++i) {
+    if (s.Run(how.statements[i], how.values[i])) {
+      TMyRow dropped;
+      while (s.Next(&dropped)) {
+      }
+    }
+  }
+  bool rows = false;
+  try {
+    rows = s.Run(how.statements[last], how.values[last]);
+  } catch (const EDatabaseError&) {
+    // The server's complaint is about the text with the master's condition in it: when the
+    // operator's own text is wrong, its complaint names that text instead.
+    if (how.linked && session_ && session_->Usable()) session_->Check(how.own);
+    throw;
+  }
+  if (!rows) return;  // no rows (an UPDATE, a SET): the query stays closed
+  for (const TMyColumn& c : s.Columns()) {
+    fields_ << c.name;
+    origins_ << TOrigin{c.database, c.table, c.alias, c.column};
+    dateTimeField_ << c.dateTime;
+    if (keyColumn_ < 0 && originColumn(int(fields_.size()) - 1).compare(KeyField, Qt::CaseInsensitive) == 0 &&
+        ofOurTable(origins_.back())) {
+      keyColumn_ = int(fields_.size()) - 1;
+    }
+  }
+  linked_ = how.linked;
+  if (how.localFilter) {
+    filterColumn_ = FieldIndex(detailField_);
+    filterKey_ = how.key;
+  }
+  // A statement that writes or locks rows finishes before anything else is sent: its rows are
+  // read to their end now. The others leave their rows on the server until a view asks.
+  mayLeave_ = sql::MayStayOpen(how.statements[last]);
+  active_ = true;
+  reading_ = true;
+  readUpTo(mayLeave_ ? kPageRows - 1 : std::numeric_limits<int>::max(),
+           mayLeave_ ? kReadAheadBytes : -1, true);
+  if (!rows_.isEmpty()) {
+    currentRow_ = rows_[0];
+    hasCurrent_ = true;
+    current_ = 0;
+  }
 }
 
 void TDBQuery::Close() {
@@ -613,142 +541,128 @@ void TDBQuery::Close() {
   currentMoved();
 }
 
-void TDBQuery::storePage(int page, QVector<TRow> rows) const {
-  TPage p;
-  for (int i = 0; i < rows.size(); ++i) {
-    for (const QVariant& v : rows[i]) p.bytes += cellBytes(v);
-    if (keyColumn_ >= 0 && !rows[i][keyColumn_].isNull()) {
-      keyRows_.insert(rows[i][keyColumn_].toLongLong(), page * kPageRows + i);
-    }
-  }
-  p.rows = std::move(rows);
-  cacheBytes_ += p.bytes;
-  pages_.insert(page, std::move(p));
-  touchPage(page);
-  if (!paged_) return;  // a result read whole is kept whole
-  while (pages_.size() > kMinCachedPages &&
-         (pages_.size() > kMaxCachedPages || cacheBytes_ > kCacheBytes)) {
-    const int victim = lru_.takeFirst();
-    const TPage& gone = pages_[victim];
-    for (int i = 0; i < gone.rows.size(); ++i) {
-      if (keyColumn_ < 0 || gone.rows[i][keyColumn_].isNull()) continue;
-      const qlonglong key = gone.rows[i][keyColumn_].toLongLong();
-      if (keyRows_.value(key, -1) == victim * kPageRows + i) keyRows_.remove(key);
-    }
-    cacheBytes_ -= gone.bytes;
-    pages_.remove(victim);
-  }
+qint64 TDBQuery::rowBytes(const TRow& row) {
+  qint64 bytes = 64;
+  for (const QVariant& v : row) bytes += cellBytes(v);
+  return bytes;
 }
 
-void TDBQuery::touchPage(int page) const {
-  if (!lru_.isEmpty() && lru_.back() == page) return;
-  lru_.removeAll(page);
-  lru_ << page;
-}
-
-bool TDBQuery::fetchPage(int page) const {
-  if (pages_.contains(page)) {
-    touchPage(page);
-    return true;
-  }
-  if (!active_ || !paged_ || fetchFailed_) return false;
-  const qint64 first = qint64(page) * kPageRows;
-  if (count_ >= 0 && first >= count_) return false;
-  QVector<TRow> rows;
-  // A page beyond the text's own limit holds no row; the server is not asked.
-  const QString text = pageText(first, kPageRows);
-  try {
-    if (!text.isEmpty()) {
-      QSqlQuery q = run(connection_->Handle(), text, values_);
-      while (q.next()) rows << readRow(q);
-      if (q.lastError().isValid()) raise(q.lastError());
-    }
-  } catch (const std::exception&) {
-    // Not again until the query runs anew: a view would otherwise ask at every paint.
-    fetchFailed_ = true;
-    return false;
-  }
+void TDBQuery::readUpTo(int upTo, qint64 bytes, bool raise) const {
+  if (!reading_) return;
   const int before = KnownRows();
-  const int end = int(first + rows.size());
-  extent_ = std::max(extent_, end);
-  if (rows.size() < kPageRows && (!rows.isEmpty() || extent_ <= first)) count_ = extent_;
-  if (!rows.isEmpty()) storePage(page, std::move(rows));
+  const qint64 start = heldBytes_;
+  while (reading_ && rows_.size() <= upTo && (bytes < 0 || heldBytes_ - start < bytes)) {
+    TMyRow row;
+    bool got = false;
+    try {
+      got = session_ && session_->Next(&row);
+    } catch (const std::exception& e) {
+      session_.reset();
+      reading_ = false;
+      if (raise) throw;
+      // The rows that came stay; the ones after them are not shown as if there were none.
+      cutAt(QString::number(rows_.size()) + " rows are shown; the rest could not be read: " +
+            QString::fromUtf8(e.what()));
+      break;
+    }
+    if (!got) {
+      reading_ = false;
+      break;
+    }
+    if (filterColumn_ >= 0 && (filterKey_.isNull() || row[filterColumn_].isNull() ||
+                               row[filterColumn_].toString() != filterKey_.toString())) {
+      continue;
+    }
+    const qint64 size = rowBytes(row);
+    if (heldBytes_ + size > HeldBytesLimit && !rows_.isEmpty()) {
+      endReading();
+      cutAt("the first " + QString::number(rows_.size()) + " rows are shown (" +
+            QString::number(HeldBytesLimit / (1024 * 1024)) + " MB); the text returns more");
+      break;
+    }
+    if (keyColumn_ >= 0 && !row[keyColumn_].isNull()) {
+      keyRows_.insert(row[keyColumn_].toLongLong(), int(rows_.size()));
+    }
+    heldBytes_ += size;
+    rows_ << std::move(row);
+  }
+  if (!reading_) placePosted();
   knownGrew(before);
-  return pages_.contains(page);
 }
 
-void TDBQuery::knownGrew(int before) const {
-  const int now = KnownRows();
-  if (now <= before) return;
-  if (!viewsHeld()) emit const_cast<TDBQuery*>(this)->RowsKnown(now);
+void TDBQuery::endReading() const {
+  if (reading_ && session_ && session_->Reading()) {
+    if (mayLeave_) {
+      session_->Abandon();
+    } else {
+      // A statement that writes finishes: the rest of its rows are read and dropped.
+      try {
+        TMyRow dropped;
+        while (session_->Next(&dropped)) {
+        }
+      } catch (const std::exception&) {
+      }
+    }
+    if (!session_->Usable()) session_.reset();
+  }
+  reading_ = false;
+}
+
+void TDBQuery::cutAt(const QString& why) const {
+  cut_ = true;
+  emit const_cast<TDBQuery*>(this)->Note(TableName + ": " + why);
+}
+
+void TDBQuery::placePosted() const {
+  if (keyColumn_ < 0) return;
+  for (int i = 0; i < posted_.size(); ++i) {
+    if (!posted_[i][keyColumn_].isNull()) {
+      keyRows_.insert(posted_[i][keyColumn_].toLongLong(), int(rows_.size()) + i);
+    }
+  }
 }
 
 const TDBQuery::TRow* TDBQuery::rowAt(int row) const {
   if (!active_ || row < 0) return nullptr;
-  if (hasCurrent_ && row == current_) return &currentRow_;
-  const int page = row / kPageRows;
-  if (!fetchPage(page)) return nullptr;
-  const TPage& p = pages_[page];
-  const int i = row % kPageRows;
-  return i < p.rows.size() ? &p.rows[i] : nullptr;
+  // A page at a time: the views hear of new rows in pages, not row by row.
+  if (row >= rows_.size()) readUpTo(std::max(row, int(rows_.size()) + kPageRows - 1));
+  return heldRow(row);
 }
 
-TDBQuery::TRow* TDBQuery::cachedRow(int row) const {
+TDBQuery::TRow* TDBQuery::heldRow(int row) const {
   if (row < 0) return nullptr;
-  auto it = pages_.find(row / kPageRows);
-  if (it == pages_.end() || row % kPageRows >= it->rows.size()) return nullptr;
-  return &it->rows[row % kPageRows];
+  if (row < rows_.size()) return &rows_[row];
+  const int posted = row - int(rows_.size());
+  if (reading_ || posted >= posted_.size()) return nullptr;
+  return &posted_[posted];
 }
 
-int TDBQuery::cachedIndexOfKey(const QVariant& key) const {
+int TDBQuery::heldIndexOfKey(const QVariant& key) const {
   if (keyColumn_ < 0 || key.isNull()) return -1;
   return keyRows_.value(key.toLongLong(), -1);
 }
 
 int TDBQuery::RecordCount() const {
   if (!active_) return 0;
-  if (count_ >= 0) return count_;
-  const int before = KnownRows();
-  int n = 0;
-  try {
-    const QVariant counted = connection_->SelectValue(sql::CountText(paging_), values_);
-    n = counted.toInt();
-  } catch (const EDatabaseError&) {
-    // A result the server cannot count as a derived table (a join with columns of the same
-    // name): walk it instead, keeping nothing.
-    constexpr int kStep = 10000;
-    n = 0;
-    for (;;) {
-      const QString text = pageText(n, kStep);
-      if (text.isEmpty()) break;
-      QSqlQuery q = run(connection_->Handle(), text, values_);
-      int got = 0;
-      while (q.next()) ++got;
-      if (q.lastError().isValid()) raise(q.lastError());
-      n += got;
-      if (got < kStep) break;
-    }
-  }
-  count_ = std::max(n, extent_);
-  knownGrew(before);
-  return count_;
+  readUpTo(std::numeric_limits<int>::max());
+  return KnownRows();
 }
 
 int TDBQuery::RecNo() const {
   if (!active_ || !hasCurrent_) return 0;
   if (CurrentIndex() < 0) {
-    try {
-      current_ = std::max(RecordCount(), 1) - 1;
-    } catch (const std::exception&) {
-      return 0;
-    }
+    // A row this query inserted: after the result's rows, once they are read.
+    RecordCount();
+    if (CurrentIndex() < 0) current_ = std::max(KnownRows(), 1) - 1;
   }
   return current_ + 1;
 }
 
 int TDBQuery::CurrentIndex() const {
   if (!hasCurrent_) return -1;
-  if (current_ < 0 && keyColumn_ >= 0) current_ = cachedIndexOfKey(currentRow_[keyColumn_]);
+  if (current_ < 0 && !reading_ && keyColumn_ >= 0) {
+    current_ = heldIndexOfKey(currentRow_[keyColumn_]);
+  }
   return current_;
 }
 
@@ -756,9 +670,7 @@ void TDBQuery::SetRecNo(int recNo) {
   if (!active_ || recNo < 1) return;
   const int row = recNo - 1;
   if (hasCurrent_ && CurrentIndex() == row) return;
-  if (count_ >= 0 && row >= count_) return;
-  if (!fetchPage(row / kPageRows)) return;
-  const TRow* r = cachedRow(row);
+  const TRow* r = rowAt(row);
   if (!r) return;
   currentRow_ = *r;
   hasCurrent_ = true;
@@ -767,21 +679,24 @@ void TDBQuery::SetRecNo(int recNo) {
 }
 
 int TDBQuery::RowsHeld() const {
-  int n = hasCurrent_ ? 1 : 0;
-  for (const TPage& p : pages_) n += int(p.rows.size());
-  return n;
+  return int(rows_.size() + posted_.size()) + (hasCurrent_ ? 1 : 0);
 }
 
 int TDBQuery::KnownRows() const {
   if (!active_) return 0;
-  if (count_ >= 0) return count_;
-  return std::max(extent_, current_ + 1);
+  return int(rows_.size()) + (reading_ ? 0 : int(posted_.size()));
 }
 
-bool TDBQuery::CanFetchMore() const { return active_ && paged_ && count_ < 0 && !fetchFailed_; }
+bool TDBQuery::CanFetchMore() const { return active_ && reading_; }
 
 void TDBQuery::FetchMore() {
-  if (CanFetchMore()) fetchPage(KnownRows() / kPageRows);
+  if (CanFetchMore()) readUpTo(int(rows_.size()) + kPageRows - 1);
+}
+
+void TDBQuery::knownGrew(int before) const {
+  const int now = KnownRows();
+  if (now <= before) return;
+  if (!viewsHeld()) emit const_cast<TDBQuery*>(this)->RowsKnown(now);
 }
 
 bool TDBQuery::IsEditable(int column) const {
@@ -893,9 +808,11 @@ std::int64_t TDBQuery::Insert(const TFieldValues& values) {
   if (!key.isValid()) throw EDatabaseError(Name + ": the server assigned no key");
 
   // As a dataset keeps a posted row: the values written, the key the server assigned, and the
-  // server's defaults of the columns not written (read back, without the large written ones).
+  // server's defaults of the table's columns not written (read back, without the large written
+  // ones). A column the operator's text computes or reads from another table has no value in a
+  // row that only the insert made.
   TRow row(fields_.size());
-  QStringList unwritten;
+  QList<int> unwritten;
   for (int i = 0; i < fields_.size(); ++i) {
     if (fields_[i].compare(KeyField, Qt::CaseInsensitive) == 0) {
       row[i] = key;
@@ -907,38 +824,47 @@ std::int64_t TDBQuery::Insert(const TFieldValues& values) {
       written = true;
       row[i] = heldValue(i, value);
     }
-    if (!written) unwritten << fields_[i];
+    if (written) continue;
+    if (ofOurTable(origins_[i]) && !origins_[i].column.isEmpty()) {
+      unwritten << i;
+    } else {
+      row[i] = QVariant();
+    }
   }
   if (!unwritten.isEmpty()) {
     QStringList columns;
-    for (const QString& f : unwritten) columns << quoted(f);
+    for (int i : unwritten) columns << quotedName(origins_[i].column);
     QSqlQuery back = run(connection_->Handle(),
                          "SELECT " + columns.join(',') + " FROM " + quotedTable(TableName) +
                              " WHERE " + quoted(KeyField) + " = ?",
                          {key});
     const QHash<QString, QVariant> byName = firstRowByName(back);
     if (byName.isEmpty()) throw EDatabaseError(Name + ": the inserted row cannot be read back");
-    for (const QString& f : unwritten) row[FieldIndex(f)] = byName.value(f.toLower());
+    for (int i : unwritten) row[i] = byName.value(origins_[i].column.toLower());
   }
 
   currentRow_ = row;
   hasCurrent_ = true;
-  if (paged_) {
-    // Where the new row falls in the result is the server's to say: start the pages over.
-    dropPages();
+  // The row stands after the result's rows: where the server would put it among them is a
+  // question for a run of the text, and the text runs only when it is asked to.
+  posted_ << row;
+  heldBytes_ += rowBytes(row);
+  current_ = -1;
+  if (!reading_) placePosted();
+  if (heldBytes_ > HeldBytesLimit) {
+    // Rows inserted over a long night would grow without end: the result's rows are let go,
+    // the new row stays.
+    endReading();
+    rows_.clear();
+    posted_ = {row};
+    heldBytes_ = rowBytes(row);
+    keyRows_.clear();
     current_ = -1;
-  } else {
-    // A result read whole keeps the posted row at its end.
-    const int at = count_ < 0 ? 0 : count_;
-    auto it = pages_.find(at / kPageRows);
-    if (it == pages_.end()) {
-      storePage(at / kPageRows, {row});
-    } else {
-      it->rows << row;
-      if (keyColumn_ >= 0) keyRows_.insert(key.toLongLong(), at);
-    }
-    count_ = extent_ = at + 1;
-    current_ = at;
+    placePosted();
+    cut_ = true;
+    emit Note(TableName + ": the rows shown were let go to stay within " +
+              QString::number(HeldBytesLimit / (1024 * 1024)) +
+              " MB; Execute shows them again");
   }
   changed();
   {
@@ -975,16 +901,17 @@ void TDBQuery::writeBack(const TRow& old, const TFieldValues& values, TRow* upda
   *updated = fetchRowByKey(newKey, old);
 }
 
-// Puts a row read back over the cached copy of the row at `index` (-1: none) and over the
+// Puts a row read back over the held copy of the row at `index` (-1: none) and over the
 // current row when it is that row; tells the views and, when the key changed, the details.
 void TDBQuery::rowWritten(int index, const TRow& old, const TRow& updated, bool isCurrent) {
   if (updated.isEmpty()) return;
-  if (TRow* cached = cachedRow(index)) {
+  if (TRow* held = heldRow(index)) {
     if (keyColumn_ >= 0) {
       if (!old[keyColumn_].isNull()) keyRows_.remove(old[keyColumn_].toLongLong());
       if (!updated[keyColumn_].isNull()) keyRows_.insert(updated[keyColumn_].toLongLong(), index);
     }
-    *cached = updated;
+    heldBytes_ += rowBytes(updated) - rowBytes(*held);
+    *held = updated;
   }
   if (isCurrent) currentRow_ = updated;
   if (index >= 0 && !viewsHeld()) emit RowChanged(index);
@@ -1021,18 +948,18 @@ void TDBQuery::SetValue(int row, int column, const QVariant& value) {
 void TDBQuery::RefreshRow(const QVariant& key) {
   if (!active_ || keyColumn_ < 0) return;
   const bool isCurrent = hasCurrent_ && sameKey(currentRow_[keyColumn_], key);
-  const int index = isCurrent ? CurrentIndex() : cachedIndexOfKey(key);
+  const int index = isCurrent ? CurrentIndex() : heldIndexOfKey(key);
   if (!isCurrent && index < 0) return;  // not held: nothing to read again
-  const TRow old = isCurrent ? currentRow_ : *cachedRow(index);
+  const TRow old = isCurrent ? currentRow_ : *heldRow(index);
   rowWritten(index, old, fetchRowByKey(key, old), isCurrent);
 }
 
 void TDBQuery::TakeWritten(const QVariant& key, const TFieldValues& values) {
   if (!active_ || keyColumn_ < 0) return;
   const bool isCurrent = hasCurrent_ && sameKey(currentRow_[keyColumn_], key);
-  const int index = isCurrent ? CurrentIndex() : cachedIndexOfKey(key);
+  const int index = isCurrent ? CurrentIndex() : heldIndexOfKey(key);
   if (!isCurrent && index < 0) return;  // not held: nothing to change
-  const TRow old = isCurrent ? currentRow_ : *cachedRow(index);
+  const TRow old = isCurrent ? currentRow_ : *heldRow(index);
   // As a row read back would hold them: the columns of the key's table row, by their own names.
   TRow updated = old;
   for (int i = 0; i < fields_.size(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
-// The store's small data layer over Qt SQL (QMYSQL): one connection, and queries with a current
-// row, a record number, a master/detail link and an integer tag.
+// The store's small data layer: the station's connection over Qt SQL (QMYSQL), and queries with a
+// current row, a record number, a master/detail link and an integer tag, each reading its rows
+// on a connection of its own.
 //
 // Every value goes to the server as a bound parameter. Date-times travel as UTC text in both
 // directions: the driver hands DATETIME values over as local-time QDateTime objects, so a row
@@ -19,7 +20,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "database/SqlText.h"
+#include "database/MySession.h"
 #include "platform/DateTime.h"
 
 class QSqlQuery;
@@ -87,6 +88,9 @@ class TMyConnection : public QObject {
   QVariant SelectValue(const QString& sql, const QVariantList& values = {});
 
   QSqlDatabase Handle() const { return db_; }
+  // A connection of its own to where this one is connected (the same login), for reading a
+  // query's rows beside the station's work. Raises EMyError when it cannot connect.
+  std::unique_ptr<TMySession> OpenSession() const;
   std::function<void()> AfterConnect;
 
  signals:
@@ -95,21 +99,26 @@ class TMyConnection : public QObject {
  private:
   QString name_;
   QSqlDatabase db_;
+  TMyLogin login_;  // as the open connection was opened
   std::map<QString, std::unique_ptr<QSqlQuery>> kept_;
 };
 
-// A query over one table. Its rows stay on the server: the query keeps its current row and a few
-// pages of rows that views asked for, fetched with LIMIT as they are needed, so what it costs
-// and holds does not grow with the table, whatever query text it runs. Rows are found again by
-// their key, and written back only into the table row they were read from.
+// A query over one table. Its text runs once, as it is written, on a connection of the query's
+// own; the rows come as the server sends them and are read as views ask for them, so a result
+// of any size opens at once. What the query holds is bounded: the rows read so far, up to a
+// stated number of bytes; a result beyond that is cut there (the query says so through Note).
+// Rows are found again by their key, and written back only into the table row they were read
+// from, on the station's connection.
 class TDBQuery : public QObject {
   Q_OBJECT
  public:
-  // Rows fetched at a time, and how many pages (and roughly how many bytes of them) are kept.
+  // Rows a view asks for at a time.
   static constexpr int kPageRows = 100;
-  static constexpr int kMinCachedPages = 2;
-  static constexpr int kMaxCachedPages = 16;
-  static constexpr qint64 kCacheBytes = 4 * 1024 * 1024;
+  // What a run reads at once before a view asks (a small result is so read to its end, and its
+  // connection is free again).
+  static constexpr qint64 kReadAheadBytes = 256 * 1024;
+  // The rows a query holds at most, in bytes as they are held.
+  static constexpr qint64 kHeldBytes = 64 * 1024 * 1024;
 
   // `table` and `keyField` name the table that inserts and edits write, and its server-assigned
   // key; `table` may name its database ("db.table").
@@ -121,6 +130,8 @@ class TDBQuery : public QObject {
   const QString TableName;
   const QString KeyField;
   int Tag = 0;
+  // The bound of the rows held, in bytes.
+  qint64 HeldBytesLimit = kHeldBytes;
 
   QString SQL() const { return sql_; }
   // Replaces the text; the values of its own parameters are forgotten.
@@ -135,16 +146,16 @@ class TDBQuery : public QObject {
   TDBQuery* Master() const { return master_; }
 
   bool Active() const { return active_; }
-  // Runs the text; a select leaves the query open on its first row (the only row it fetches).
-  // A failure raises and leaves the query closed.
+  // Runs the text: each of its statements once, in order; the query shows the rows of the last
+  // one (the earlier ones' rows are read and dropped). A select leaves the query open on its
+  // first row. A failure raises, stops the text there and leaves the query closed.
   void Open();
   void Close();
 
-  // The number of rows of the result. Unless the end of the result has been seen, the server
-  // counts them: for the operator's views and tests, not for the station's ticks.
+  // The number of rows of the result: the rest of it is read (within the bound).
   int RecordCount() const;
-  // 1 for the first row; 0 while the query is closed or empty. A row this query inserted is
-  // taken to stand at the end of the result (where the station's texts, in key order, put it).
+  // 1 for the first row; 0 while the query is closed or empty. A row this query inserted
+  // stands after the rows of the result.
   int RecNo() const;
   // Moves the current row; a number outside the result is ignored.
   void SetRecNo(int recNo);
@@ -152,19 +163,21 @@ class TDBQuery : public QObject {
   bool IsEmpty() const { return !hasCurrent_; }
   QStringList FieldNames() const { return fields_; }
   int FieldIndex(const QString& name) const;  // -1 when the query has no such column
-  // A value of any row of the result; the row's page is fetched when it is not held. NULL
-  // outside the result or when the fetch fails (views call it while painting).
+  // A value of any row of the result; rows up to it are read when they are not yet. NULL
+  // outside the result (views call it while painting).
   QVariant Value(int row, int column) const;
-  // Rows held in memory: the current row and the cached pages.
+  // Rows held in memory (the current row counted apart).
   int RowsHeld() const;
+  // Whether the result was cut: rows were left unread (the bound, or a failed read).
+  bool Cut() const { return cut_; }
 
-  // ---- For views, which show the rows as they are fetched
-  // Rows known to exist so far (all of them once the end of the result has been seen).
+  // ---- For views, which show the rows as they are read
+  // Rows known to exist so far (all of them once the end of the result has been read).
   int KnownRows() const;
   bool CanFetchMore() const;
-  // Fetches the page after the known rows.
+  // Reads the next rows of the result.
   void FetchMore();
-  // The index of the current row when it is known without asking the server; -1 otherwise.
+  // The index of the current row when it is known without reading further; -1 otherwise.
   int CurrentIndex() const;
   // Whether a column of the result can be written back: a column read from this query's table,
   // from the same table row as the result's key column (so the row it is written to is the row
@@ -189,7 +202,8 @@ class TDBQuery : public QObject {
   TDateTime AsDateTime(const QString& name) const;
 
   // Inserts one row into the table; the new row, as the server stored it, becomes the current
-  // row. A failure leaves neither a row nor a half-done insert behind. Returns the new key.
+  // row, after the rows of the result. A failure leaves neither a row nor a half-done insert
+  // behind. Returns the new key.
   std::int64_t Insert(const TFieldValues& values);
   // Writes the values into the table row of the current row and reads the row back. Refused
   // (EDatabaseError) when the result does not tell which table row that is.
@@ -205,26 +219,31 @@ class TDBQuery : public QObject {
   void CurrentChanged();     // the current row moved
   void RowChanged(int row);  // the values of one row of the result changed
   void RowsKnown(int rows);  // more rows of the result became known
+  // A remark for the operator on what the query holds: its result was cut.
+  void Note(const QString& text);
 
  private:
   using TRow = QVector<QVariant>;
-  struct TPage {
-    QVector<TRow> rows;
-    qint64 bytes = 0;
-  };
 
   void masterMoved();
   // The master's current key (NULL when it has no current row or no such column).
   QVariant masterKey() const;
-  // What a run of the query sends: the text with the master's condition, and its values.
+  // What a run of the query sends: the statements of the text, the master's condition added,
+  // and the values of each.
   struct TRun {
-    QString text;
-    QVariantList values;
+    QString text;             // the whole text, the master's condition added
+    QStringList statements;   // with ? markers
+    QList<QVariantList> values;
+    QString own;              // the operator's own last statement, when the condition was added
     QVariant key;             // the master's
     bool linked = false;      // the text holds the master's condition, added here
     bool localFilter = false; // the rows are filtered here instead
   };
   TRun runOf() const;
+  // Runs the statements of a run; the query takes the last one's rows.
+  void runStatements(const TRun& how);
+  // The query's own connection, opened (again) when it has none that works.
+  TMySession& session() const;
   // Follows a master that has just inserted its current row without asking the server; false
   // when this detail cannot know its rows so.
   bool emptiedForNewMaster();
@@ -236,20 +255,19 @@ class TDBQuery : public QObject {
   // enabled, and answers true (the caller then tells the views nothing).
   bool viewsHeld() const;
   void resetResult();
-  // Drops the cached pages and what is known of the result's extent.
-  void dropPages();
-  TRow readRow(const QSqlQuery& q) const;
-  QString pageText(qint64 offset, int count) const;
-  // When a rewritten text failed: the server's complaint about the operator's own text, when it
-  // has one (so the error names that text and not the rewritten one); otherwise nothing.
-  void explainFailure(const QString& ownText) const;
-  // Fetches a page of a paged result into the cache; false when the fetch failed.
-  bool fetchPage(int page) const;
-  void storePage(int page, QVector<TRow> rows) const;
-  void touchPage(int page) const;
+  // Reads rows until row `upTo` is held, `bytes` more are held, the result ends or the bound is
+  // reached. A failed read ends the result where it failed, and is raised when `raise` is set
+  // (the run's own first read) or else told through Note.
+  void readUpTo(int upTo, qint64 bytes = -1, bool raise = false) const;
+  // The result ends here: the rows still on the server are left there (the statement ended
+  // unless it must finish), and the rows this query inserted take their places after it.
+  void endReading() const;
+  void cutAt(const QString& why) const;
+  void placePosted() const;
+  static qint64 rowBytes(const TRow& row);
   const TRow* rowAt(int row) const;
-  TRow* cachedRow(int row) const;
-  int cachedIndexOfKey(const QVariant& key) const;
+  TRow* heldRow(int row) const;
+  int heldIndexOfKey(const QVariant& key) const;
   void knownGrew(int before) const;
   TRow fetchRowByKey(const QVariant& key, const TRow& base) const;
   void writeBack(const TRow& old, const TFieldValues& values, TRow* updated);
@@ -262,7 +280,6 @@ class TDBQuery : public QObject {
     QString alias;
     QString column;
   };
-  static QVector<TOrigin> fieldOrigins(const QSqlQuery& q, int count);
   // Whether a column was read from this query's table (in the database `table` names, when it
   // names one).
   bool ofOurTable(const TOrigin& origin) const;
@@ -275,6 +292,7 @@ class TDBQuery : public QObject {
   void requireActive() const;
 
   TMyConnection* connection_;
+  mutable std::unique_ptr<TMySession> session_;
   QString sql_;
   QHash<QString, QVariant> params_;  // by lower-case name
   TDBQuery* master_ = nullptr;
@@ -297,24 +315,26 @@ class TDBQuery : public QObject {
   QVector<TOrigin> origins_;
   QVector<bool> dateTimeField_;
   int keyColumn_ = -1;
-  // A query is fetched in pages (the text of each from `paging_`), with these values bound. Any
-  // other statement (SHOW, CALL, ...) was read whole into pages that are never dropped.
-  bool paged_ = false;
-  sql::TPaging paging_;
-  QVariantList values_;
-  // The current row, held apart from the pages; its index is -1 when it is a row this query
-  // inserted (found at the end of the result when asked).
+  bool linked_ = false;  // the run held the master's condition
+  // A detail whose text could not take the master's condition skips the rows of other keys.
+  int filterColumn_ = -1;
+  QVariant filterKey_;
+  // The rows read so far, in the order the server sent them, and the rows this query inserted
+  // (they stand after the result's rows once its end is read).
+  mutable QVector<TRow> rows_;
+  mutable QVector<TRow> posted_;
+  mutable qint64 heldBytes_ = 0;
+  // Rows of the result are still on the server; whether they may be left there unread (a
+  // statement that writes or locks is read to its end instead).
+  mutable bool reading_ = false;
+  bool mayLeave_ = true;
+  mutable bool cut_ = false;
+  mutable QHash<qlonglong, int> keyRows_;
+  // The current row, held apart; its index is -1 while it is a row this query inserted and
+  // the end of the result is not read yet.
   bool hasCurrent_ = false;
   mutable int current_ = -1;
   TRow currentRow_;
-  // Cached pages (most recently used last), the rows known so far and the row count once known.
-  mutable QHash<int, TPage> pages_;
-  mutable QList<int> lru_;
-  mutable qint64 cacheBytes_ = 0;
-  mutable QHash<qlonglong, int> keyRows_;
-  mutable int extent_ = 0;
-  mutable int count_ = -1;
-  mutable bool fetchFailed_ = false;
 };
 
 }  // namespace zoki

@@ -1,7 +1,7 @@
 #pragma once
 // The browser's data-aware controls: a grid over one query of the data layer, and the navigator
-// bar. The grid's model shows the query's rows as they are fetched (a page at a time, when the
-// grid scrolls to them), so a grid over a large table holds a few pages, never the table.
+// bar. The grid's model shows the query's rows as they are read (a page at a time, when the
+// grid scrolls to them), in the order the server sent them.
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 #include <QTableView>

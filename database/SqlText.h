@@ -18,42 +18,20 @@ TParsedSql ParseParams(const QString& sql);
 
 // Adds "`column` = :param" to the top-level WHERE of a single SELECT statement (wrapping an
 // existing condition in parentheses), in front of GROUP BY / HAVING / ORDER BY / LIMIT.
-// Returns an empty text when the statement is not one plain SELECT (a union, an update, ...).
+// Returns an empty text when the statement is not one plain SELECT (a union, an update, one
+// with an executable comment at its top level, ...).
 // `column` and `param` must be plain names.
 QString AddEqualsCondition(const QString& sql, const QString& column, const QString& param);
 
-// How the rows of a statement are fetched a page at a time, so that no result is ever held
-// whole: a page is head + " LIMIT offset, count" + tail. A query (a SELECT, a set operation of
-// SELECTs, a WITH) takes the page limit in the place of its own trailing LIMIT, whose rows the
-// pages then stay inside, or in front of its locking clause; a query whose own limit is no pair of
-// numbers is read as a derived table. Any other statement (SHOW, CALL, SELECT ... INTO, a script)
-// cannot be paged.
-struct TPaging {
-  enum TKind { kNone, kLimit, kDerived };
-  TKind kind = kNone;
-  QString head;
-  QString tail;
-  // The statement's own LIMIT: the pages hold its rows offset .. offset + count - 1.
-  qint64 offset = 0;
-  qint64 count = -1;  // -1: it has none
-  // The server builds the whole result for every page it is asked for (a set operation, a
-  // derived table): such a text is worth asking for a whole page at once.
-  bool materialized = false;
-};
-TPaging PagingOf(const QString& sql);
+// Whether the rows of a statement may be left on the server until a view asks for them: a
+// query that neither writes (INTO) nor locks rows (FOR UPDATE, LOCK IN SHARE MODE), or a SHOW,
+// DESCRIBE, EXPLAIN or HELP. Any other statement that returns rows (CALL, INSERT ... RETURNING,
+// a locking read, an executable comment whose inside is not looked into) must run to its end
+// before anything else is sent.
+bool MayStayOpen(const QString& statement);
 
-// A query read as a derived table (SELECT * FROM (query) AS zoki_page), and with `column` given,
-// only its rows whose column equals one more bound value ("`column` = ?" after the query's own
-// markers). kNone when the text is no query. `column` must be a plain name.
-TPaging DerivedPaging(const QString& sql, const QString& column = QString());
-
-// The text of the page of rows first .. first + count - 1; empty when the page lies beyond the
-// statement's own limit.
-QString PageText(const TPaging& paging, qint64 first, qint64 count);
-// A count of the statement's rows (within its own limit).
-QString CountText(const TPaging& paging);
-
-// The statements of a script, split at the semicolons that end them; empty ones are dropped.
+// The statements of a script, split at the semicolons that end them; pieces that hold only
+// blanks and comments are dropped (an executable comment is a statement's text).
 QStringList SplitStatements(const QString& script);
 
 // Whether the text is a plain name (letters, digits, underscores) that may be quoted into SQL.

@@ -108,6 +108,9 @@ TfrmDB::TfrmDB(QWidget* parent)
   // The retest panel edits the hits row it finds, in the station's own schema whatever database
   // the login names.
   quRetest = query("quRetest", "zokiac7_zoki.hits", "hit_id", "SELECT * From targets");
+  for (TDBQuery* q : {quConstellations, quTargets, quScans, quHits, quZOKIData, quBirds, quRetest}) {
+    connect(q, &TDBQuery::Note, this, &TfrmDB::gridNote);
+  }
   quTargets->SetMaster(quConstellations, "Const_ID", "Const_ID");
   quScans->SetMaster(quTargets, "Target_ID", "Target_ID");
   quHits->SetMaster(quScans, "Scan_ID", "Scan_ID");

@@ -54,6 +54,9 @@ class TfrmDB : public zoki::TForm {
   // An operation of the scan control's ticks failed and the store showed it (its failure box
   // stands once a streak); start-up puts the text into the scan control's alert panel.
   void storeFailed(const QString& text);
+  // A grid holds less than its text returned (the rows a query holds are bounded, or the rest
+  // could not be read); start-up puts the remark into the scan control's alert panel.
+  void gridNote(const QString& text);
 
  public:
 

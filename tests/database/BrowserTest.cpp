@@ -22,26 +22,14 @@
 
 using zoki::TDBGrid;
 using zoki::TDBQuery;
-using zoki::test::StoreTest;
 
 namespace {
 
 const QColor kGreen(192, 220, 192);
 const QColor kBlue(166, 202, 240);
 
-class BrowserTest : public StoreTest {
+class BrowserTest : public zoki::test::BrowserWindowTest {
  protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    frmDB->conDB.Connect();
-    // The operator has the window open: its grids fetch what they show.
-    frmDB->show();
-    settle();
-  }
-  Ui::TfrmDB& form() { return *frmDB->ui; }
-  static void settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  }
   // A column of a grid as the grid shows it, every row it holds.
   static QStringList column(TDBGrid* grid, const QString& field) {
     QAbstractItemModel* m = grid->model();
@@ -585,10 +573,10 @@ TEST_F(BrowserTest, ACellEditorKeepsEveryDigitAndALeftCellWritesNothing) {
 
 // ---- Memo texts of any size
 
-TEST_F(BrowserTest, EveryMemoTextIsFetchedAPageAtATime) {
+TEST_F(BrowserTest, EveryMemoTextIsReadAsTheGridAsksForItsRows) {
   choose("Cet", "Tau Ceti");
   const std::int32_t hit = frmDB->setHit(newHit(frmDB->setScan(newScan(1420000000)), 1));
-  constexpr int kRecords = (TDBQuery::kMaxCachedPages + 2) * TDBQuery::kPageRows + 7;
+  constexpr int kRecords = 18 * TDBQuery::kPageRows + 7;
   admin().exec(QString("INSERT INTO zoki_data (hit_id, wav_file_name, zml) "
                        "SELECT ?, CONCAT('r', LPAD(seq, 5, '0')), '' FROM seq_1_to_%1")
                    .arg(kRecords),
@@ -627,7 +615,7 @@ TEST_F(BrowserTest, EveryMemoTextIsFetchedAPageAtATime) {
     }
     EXPECT_EQ(rows, c.rows);
     EXPECT_EQ(q->RecordCount(), c.rows);
-    EXPECT_LE(q->RowsHeld(), TDBQuery::kMaxCachedPages * TDBQuery::kPageRows + 1);
+    EXPECT_EQ(q->RowsHeld(), c.rows + (c.rows > 0 ? 1 : 0)) << "each row once, and the current";
     settle();
     EXPECT_LE(form().gridZOKIData->model()->rowCount(), std::max(c.rows, 1));
   }

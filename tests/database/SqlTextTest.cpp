@@ -2,8 +2,6 @@
 // the master/detail condition placed where the server reads it, scripts split correctly.
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "database/SqlText.h"
 
 using namespace zoki::sql;
@@ -78,6 +76,12 @@ TEST(SqlText, AddEqualsConditionPlacesTheDetailCondition) {
       {"SELECT 1", ""},
       {"SELECT * FROM a; SELECT * FROM b", ""},
       {"", ""},
+      // A quote or a comment left open: the condition would land inside it.
+      {"SELECT * FROM hits WHERE notes = 'open", ""},
+      {"SELECT * FROM hits /* open", ""},
+      {"SELECT * FROM `hits", ""},
+      // A minus next to the condition would make it a comment.
+      {"SELECT * FROM hits W ---- x", ""},
   };
   for (const ConditionCase& c : cases) {
     EXPECT_EQ(AddEqualsCondition(c.sql, "Const_ID", "Const_ID"), QString(c.expected)) << c.sql;
@@ -112,96 +116,60 @@ TEST(SqlText, TrimControlRemovesBlanksAndLineBreaksOnly) {
   EXPECT_EQ(TrimControl("\n\n"), "");
 }
 
-struct PagingCase {
-  const char* sql;
-  TPaging::TKind kind;
-  const char* firstPage;  // the text of rows 0 .. 99 (kNone: "")
-  qint64 ownCount;        // -1: no own limit
+TEST(SqlText, ExecutableCommentsAreTheServersCodeNotComments) {
+  // A statement of nothing but an executable comment is a statement; one of comments is not.
+  EXPECT_EQ(SplitStatements("/*!40101 SET NAMES utf8mb4 */; /* only a comment */;"),
+            QStringList{"/*!40101 SET NAMES utf8mb4 */"});
+  EXPECT_EQ(SplitStatements("SELECT 1 /*M!100100 + 1 */ ; # done"),
+            QStringList{"SELECT 1 /*M!100100 + 1 */"});
+  // Markers inside an executable comment are not the store's parameters to bind.
+  EXPECT_EQ(ParseParams("SELECT /*! :no */ 1 WHERE a = :yes").params, QStringList{"yes"});
+  // The master's condition is not put where the server may read it inside the comment, or
+  // after a clause the comment holds: the rows are filtered as they come instead.
+  EXPECT_EQ(AddEqualsCondition("SELECT * FROM hits WHERE hit_id < 9 /*! LIMIT 2 */", "a", "a"), "");
+  EXPECT_EQ(AddEqualsCondition("SELECT * FROM hits /*!50000 ORDER BY hit_id */", "a", "a"), "");
+  // Inside parentheses it stays the sub-select's.
+  EXPECT_EQ(AddEqualsCondition("SELECT * FROM hits WHERE x IN (SELECT 1 /*! + 0 */)", "a", "a"),
+            "SELECT * FROM hits WHERE ( x IN (SELECT 1 /*! + 0 */)) AND `a` = :a");
+  // A plain comment holds nothing the server reads.
+  EXPECT_EQ(AddEqualsCondition("SELECT * FROM hits /* ORDER BY x */", "a", "a"),
+            "SELECT * FROM hits WHERE `a` = :a /* ORDER BY x */");
+}
+
+struct OpenCase {
+  const char* statement;
+  bool mayStayOpen;
 };
 
-TEST(SqlText, EveryQueryIsFetchedAPageAtATime) {
-  const PagingCase cases[] = {
-      {"SELECT * FROM scans", TPaging::kLimit, "SELECT * FROM scans LIMIT 0, 100", -1},
-      {"Select * from scans \n", TPaging::kLimit, "Select * from scans LIMIT 0, 100 \n", -1},
-      {"SELECT * FROM scans ORDER BY start_freq DESC", TPaging::kLimit,
-       "SELECT * FROM scans ORDER BY start_freq DESC LIMIT 0, 100", -1},
-      {"SELECT * FROM scans;", TPaging::kLimit, "SELECT * FROM scans LIMIT 0, 100;", -1},
-      {"SELECT * FROM hits -- all", TPaging::kLimit, "SELECT * FROM hits LIMIT 0, 100 -- all", -1},
-      {"SELECT * FROM hits WHERE x IN (SELECT y FROM z LIMIT 3)", TPaging::kLimit,
-       "SELECT * FROM hits WHERE x IN (SELECT y FROM z LIMIT 3) LIMIT 0, 100", -1},
-      {"SELECT 'LIMIT 1' FROM t", TPaging::kLimit, "SELECT 'LIMIT 1' FROM t LIMIT 0, 100", -1},
-      // A limit of its own: the pages stay inside it.
-      {"SELECT * from zoki_data where hit_id =5 LIMIT 1", TPaging::kLimit,
-       "SELECT * from zoki_data where hit_id =5  LIMIT 0, 1", 1},
-      {"SELECT * FROM zoki_data LIMIT 1000000", TPaging::kLimit,
-       "SELECT * FROM zoki_data  LIMIT 0, 100", 1000000},
-      {"SELECT * FROM t LIMIT 20, 50", TPaging::kLimit, "SELECT * FROM t  LIMIT 20, 50", 50},
-      {"SELECT * FROM t LIMIT 50 OFFSET 20;", TPaging::kLimit, "SELECT * FROM t  LIMIT 20, 50;", 50},
-      {"SELECT * FROM t LIMIT 0", TPaging::kLimit, "", 0},
-      // Locking reads take the limit in front of their locking clause.
-      {"SELECT * FROM hits FOR UPDATE", TPaging::kLimit, "SELECT * FROM hits  LIMIT 0, 100 FOR UPDATE", -1},
-      {"SELECT * FROM hits LIMIT 5 LOCK IN SHARE MODE", TPaging::kLimit,
-       "SELECT * FROM hits  LIMIT 0, 5 LOCK IN SHARE MODE", 5},
-      {"SELECT * FROM t FOR SYSTEM_TIME ALL", TPaging::kLimit,
-       "SELECT * FROM t FOR SYSTEM_TIME ALL LIMIT 0, 100", -1},
-      // Set operations and WITH: a trailing limit is the whole result's.
-      {"SELECT * FROM a UNION ALL SELECT * FROM b", TPaging::kLimit,
-       "SELECT * FROM a UNION ALL SELECT * FROM b LIMIT 0, 100", -1},
-      {"SELECT a FROM t UNION SELECT a FROM u ORDER BY a LIMIT 10, 500", TPaging::kLimit,
-       "SELECT a FROM t UNION SELECT a FROM u ORDER BY a  LIMIT 10, 100", 500},
-      {"(SELECT a FROM t LIMIT 2) UNION (SELECT a FROM u)", TPaging::kLimit,
-       "(SELECT a FROM t LIMIT 2) UNION (SELECT a FROM u) LIMIT 0, 100", -1},
-      {"WITH x AS (SELECT * FROM t LIMIT 3) SELECT * FROM x", TPaging::kLimit,
-       "WITH x AS (SELECT * FROM t LIMIT 3) SELECT * FROM x LIMIT 0, 100", -1},
-      // A limit of bound values: the server's rows, read as a derived table.
-      {"SELECT * FROM t LIMIT ?", TPaging::kDerived,
-       "SELECT * FROM (\nSELECT * FROM t LIMIT ?\n) AS zoki_page LIMIT 0, 100", -1},
-      // No rows to page: run as they are.
-      {"SELECT a INTO @x FROM t", TPaging::kNone, "", -1},
-      {"SELECT * FROM t LIMIT 10 ROWS EXAMINED 100", TPaging::kNone, "", -1},
-      {"UPDATE hits SET notes = ''", TPaging::kNone, "", -1},
-      {"SHOW TABLES", TPaging::kNone, "", -1},
-      {"SELECT * FROM a; SELECT * FROM b", TPaging::kNone, "", -1},
-      {"", TPaging::kNone, "", -1},
+TEST(SqlText, OnlyReadsThatNeitherWriteNorLockMayStayOpen) {
+  const OpenCase cases[] = {
+      {"SELECT * FROM hits", true},
+      {"  select * from hits where notes = 'FOR UPDATE' -- INTO", true},
+      {"WITH c AS (SELECT 1) SELECT * FROM c", true},
+      {"(SELECT 1) UNION (SELECT 2)", true},
+      {"VALUES (1), (2)", true},
+      {"SHOW TABLES", true},
+      {"DESCRIBE hits", true},
+      {"EXPLAIN SELECT * FROM hits", true},
+      {"SELECT * FROM `into`", true},
+      {"SELECT NEXTVAL(s)", true},
+      {"SELECT * FROM hits FOR UPDATE", false},
+      {"SELECT * FROM hits WHERE hit_id IN (SELECT hit_id FROM hits FOR UPDATE)", false},
+      {"SELECT * FROM hits LOCK IN SHARE MODE", false},
+      {"SELECT * FROM hits FOR SHARE", false},
+      {"SELECT a INTO @x FROM t", false},
+      {"SELECT * FROM t INTO OUTFILE '/tmp/x'", false},
+      {"SELECT * FROM hits /*! FOR UPDATE */", false},
+      {"/*!40101 SELECT 1 */", false},
+      {"CALL p()", false},
+      {"INSERT INTO t VALUES (1) RETURNING id", false},
+      {"DELETE FROM t RETURNING id", false},
+      {"UPDATE t SET a = 1", false},
+      {"ANALYZE SELECT * FROM hits", false},
+      {"", false},
+      {"-- nothing", false},
   };
-  for (const PagingCase& c : cases) {
-    SCOPED_TRACE(c.sql);
-    const TPaging p = PagingOf(c.sql);
-    EXPECT_EQ(p.kind, c.kind);
-    EXPECT_EQ(p.count, c.ownCount);
-    if (p.kind != TPaging::kNone) EXPECT_EQ(PageText(p, 0, 100), c.firstPage);
-  }
-}
-
-TEST(SqlText, SetOperationsAndDerivedTablesAreBuiltWholeForEveryPage) {
-  EXPECT_FALSE(PagingOf("SELECT * FROM t ORDER BY a LIMIT 5").materialized);
-  EXPECT_FALSE(PagingOf("WITH x AS (SELECT * FROM t) SELECT * FROM x").materialized);
-  EXPECT_TRUE(PagingOf("SELECT * FROM a UNION ALL SELECT * FROM b").materialized);
-  EXPECT_TRUE(PagingOf("SELECT * FROM a EXCEPT SELECT * FROM b LIMIT 3").materialized);
-  EXPECT_TRUE(PagingOf("SELECT * FROM t LIMIT ?").materialized);
-  EXPECT_TRUE(DerivedPaging("SELECT * FROM t", "x").materialized);
-}
-
-TEST(SqlText, PagesStayInsideTheTextsOwnLimit) {
-  const TPaging p = PagingOf("SELECT * FROM t LIMIT 1000, 250");
-  EXPECT_EQ(PageText(p, 100, 100), "SELECT * FROM t  LIMIT 1100, 100");
-  EXPECT_EQ(PageText(p, 200, 100), "SELECT * FROM t  LIMIT 1200, 50");
-  EXPECT_EQ(PageText(p, 250, 100), "");
-  EXPECT_EQ(CountText(p), "SELECT COUNT(*) FROM (\nSELECT * FROM t  LIMIT 1000, 250\n) AS zoki_count");
-  // Offsets past the 64-bit range saturate instead of wrapping.
-  const TPaging huge = PagingOf("SELECT * FROM t LIMIT 18446744073709551615, 18446744073709551615");
-  EXPECT_EQ(huge.count, std::numeric_limits<qint64>::max());
-  EXPECT_TRUE(PageText(huge, 100, 100).contains(QString::number(std::numeric_limits<qint64>::max())));
-}
-
-TEST(SqlText, ADetailTextIsFilteredAsADerivedTable) {
-  const TPaging p = DerivedPaging("SELECT * FROM hits UNION SELECT * FROM hits -- both", "Scan_ID");
-  EXPECT_EQ(p.kind, TPaging::kDerived);
-  EXPECT_EQ(PageText(p, 0, 1),
-            "SELECT * FROM (\nSELECT * FROM hits UNION SELECT * FROM hits\n) AS zoki_page "
-            "WHERE `Scan_ID` = ? LIMIT 0, 1");
-  EXPECT_EQ(DerivedPaging("SHOW TABLES", "Scan_ID").kind, TPaging::kNone);
-  EXPECT_EQ(DerivedPaging("SELECT 1", "x; DROP").kind, TPaging::kNone);
+  for (const OpenCase& c : cases) EXPECT_EQ(MayStayOpen(c.statement), c.mayStayOpen) << c.statement;
 }
 
 }  // namespace

@@ -16,10 +16,12 @@
 //   (every row sent). Goal: within 2 times the client, holding a few pages of rows.
 // - The largest memo texts: the hit-data grid's text over the 10,000 records of 20 KB of the hit a
 //   connect makes current, as the operator writes it with a LIMIT of its own
-//   ("SELECT * FROM zoki_data LIMIT 1000000") and as a UNION ALL of the table with itself. Each
-//   reports the time the window is held by the execute and the first paint, the heap the program
-//   still holds afterwards (heap_MB), how far the process's peak memory grew (peak_growth_MB) and
-//   the rows the query keeps. The goal: a few pages held, whatever the text.
+//   ("SELECT * FROM zoki_data LIMIT 1000000") and as a UNION ALL of the table with itself, each
+//   in a fresh process of its own (a process's peak memory is never reset): the time from
+//   "Execute" to the grid's first painted rows, the peak resident memory then, and again once the
+//   grid has asked for every row it will hold; against the mariadb client running the same text,
+//   as it does by default (the whole result stored before it prints) and with --quick (printed as
+//   it comes): the time to its first output and its peak resident memory.
 // Needs a test server: `. scripts/services.sh; zoki_start_mariadb /tmp/zoki-bench` exports its
 // login (ZOKI_TEST_MYSQL_*); then run build/tests/database/bench_database. Prints the ratios of
 // the medians at the end.
@@ -31,8 +33,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QFile>
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -78,13 +84,6 @@ QString SqlLiteral(const QString& s) {
 double HeapMB() {
   malloc_trim(0);
   return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
-}
-
-// The most the process has held so far.
-double PeakMB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) / 1024.0;
 }
 
 // One database per table size, filled once and kept for the run.
@@ -137,12 +136,20 @@ void BM_Connect(benchmark::State& state) {
   zoki::test::ScratchDatabase& db = SizedDatabase(int(state.range(0)));
   frmDB->conDB.Disconnect();
   frmDB->setLogIn(db.login());
+  double dis = 0, con = 0, ev = 0;
   for (auto _ : state) {
+    QElapsedTimer t; t.start();
     frmDB->conDB.Disconnect();
+    dis += t.nsecsElapsed(); t.restart();
     frmDB->conDB.Connect();
+    con += t.nsecsElapsed(); t.restart();
     // What the event loop does between two ticks (the hidden grids' resets are posted there).
     QApplication::processEvents();
+    ev += t.nsecsElapsed();
   }
+  state.counters["dis_ms"] = dis / 1e6 / state.iterations();
+  state.counters["con_ms"] = con / 1e6 / state.iterations();
+  state.counters["ev_ms"] = ev / 1e6 / state.iterations();
   state.counters["heap_MB"] = HeapMB();
   state.counters["rows_held"] = RowsHeld();
   frmDB->conDB.Disconnect();
@@ -166,7 +173,7 @@ void BM_ScanInsertClose(benchmark::State& state) {
 }
 
 // A hit with 10,000 hit data records of 20 KB each: the connect makes it current.
-void BM_ConnectWithLargeHit(benchmark::State& state) {
+zoki::test::ScratchDatabase& LargeHitDatabase() {
   std::unique_ptr<zoki::test::ScratchDatabase>& db = g_largeHit;
   if (!db) {
     db = std::make_unique<zoki::test::ScratchDatabase>();
@@ -179,8 +186,13 @@ void BM_ConnectWithLargeHit(benchmark::State& state) {
         "SELECT (SELECT MAX(hit_id) FROM hits), '2026-06-21 12:00:00', -71.25, 'a.jpg', 'a.wav', "
         "REPEAT('<ZOKI_Station Notes=\"x\"/>', 800) FROM seq_1_to_10000");
   }
+  return *db;
+}
+
+void BM_ConnectWithLargeHit(benchmark::State& state) {
+  zoki::test::ScratchDatabase& db = LargeHitDatabase();
   const double before = HeapMB();
-  ConnectTo(*db);
+  ConnectTo(db);
   for (auto _ : state) {
     frmDB->conDB.Disconnect();
     frmDB->conDB.Connect();
@@ -196,29 +208,155 @@ const char* const kMemoTexts[] = {
     "SELECT * FROM zoki_data UNION ALL SELECT * FROM zoki_data",
 };
 
-void BM_LargestMemoQuery(benchmark::State& state) {
-  if (!g_largeHit) {
-    state.SkipWithError("needs BM_ConnectWithLargeHit first");
-    return;
+// A figure of /proc/self/status, in MB.
+double StatusMB(const char* field) {
+  QFile f("/proc/self/status");
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (line.startsWith(field)) return line.mid(qsizetype(strlen(field))).trimmed().split(' ')[0].toDouble() / 1024.0;
   }
-  ConnectTo(*g_largeHit);
+  return -1;
+}
+
+// Sets the process's peak resident memory back to what it holds now.
+void ResetPeak() {
+  QFile f("/proc/self/clear_refs");
+  if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+// The child: the station connected to the large hit's database, its database window shown; the
+// text runs in the hit-data grid. Prints its figures on one line.
+int MemoChild(int textIndex, const QString& database) {
+  frmDB->setLogIn(zoki::test::TestServerLogin(database));
+  frmDB->conDB.Connect();
   frmDB->show();
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  const double base = StatusMB("VmRSS:");
+  ResetPeak();
+  zoki::TDBGrid* grid = frmDB->ui->gridZOKIData;
+  QElapsedTimer t;
+  t.start();
+  frmDB->ui->moZOKIDataSQL->setPlainText(kMemoTexts[textIndex]);
+  frmDB->ExecuteZOKIDataSQL();
   QApplication::processEvents();
-  const double heapBefore = HeapMB();
-  const double peakBefore = PeakMB();
-  frmDB->ui->moZOKIDataSQL->setPlainText(kMemoTexts[state.range(0)]);
-  for (auto _ : state) {
-    frmDB->ExecuteZOKIDataSQL();
-    QApplication::processEvents();
-    frmDB->ui->gridZOKIData->grab();
-  }
-  state.counters["heap_MB"] = HeapMB() - heapBefore;
-  state.counters["peak_growth_MB"] = PeakMB() - peakBefore;
-  state.counters["rows_held"] = frmDB->quZOKIData->RowsHeld();
-  state.SetLabel(kMemoTexts[state.range(0)]);
-  frmDB->ui->moZOKIDataSQL->setPlainText("SELECT *  FROM zoki_data ");
-  frmDB->hide();
+  grid->grab();
+  const double firstMs = t.nsecsElapsed() / 1e6;
+  const double firstPeak = StatusMB("VmHWM:");
+  // Every row the grid will hold, as scrolling to the end asks for them.
+  while (grid->model()->canFetchMore({})) grid->model()->fetchMore({});
+  QApplication::processEvents();
+  grid->scrollToBottom();
+  grid->grab();
+  const double endMs = t.nsecsElapsed() / 1e6;
+  std::printf("first_ms=%.1f base_MB=%.1f first_peak_MB=%.1f end_ms=%.1f end_peak_MB=%.1f "
+              "rows=%d cut=%d\n",
+              firstMs, base, firstPeak, endMs, StatusMB("VmHWM:"), grid->model()->rowCount(),
+              frmDB->quZOKIData->Cut() ? 1 : 0);
+  std::fflush(stdout);
   frmDB->conDB.Disconnect();
+  return 0;
+}
+
+// Runs a program; its standard output is read and dropped. The milliseconds to its first output
+// and to its end, and its peak resident memory in MB; negative times when it failed.
+struct TChildFigures {
+  double firstMs = -1, endMs = -1, peakMB = -1;
+  QByteArray firstLine;
+};
+TChildFigures RunChild(const QStringList& args, const QList<QByteArray>& extraEnv = {}) {
+  TChildFigures out;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return out;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  std::vector<QByteArray> argBytes, envBytes;
+  for (const QString& a : args) argBytes.push_back(a.toLocal8Bit());
+  std::vector<char*> argv, envp;
+  for (QByteArray& a : argBytes) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (char** e = environ; *e; ++e) envBytes.emplace_back(*e);
+  for (const QByteArray& e : extraEnv) envBytes.push_back(e);
+  for (QByteArray& e : envBytes) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  QElapsedTimer t;
+  t.start();
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (rc != 0) {
+    close(pipeFds[0]);
+    return out;
+  }
+  char buffer[65536];
+  bool first = true;
+  for (;;) {
+    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    if (first) {
+      out.firstMs = t.nsecsElapsed() / 1e6;
+      first = false;
+    }
+    if (out.firstLine.size() < 4096 && !out.firstLine.contains('\n')) out.firstLine += QByteArray(buffer, n);
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  out.endMs = t.nsecsElapsed() / 1e6;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    out.firstMs = out.endMs = -1;
+    return out;
+  }
+  out.peakMB = double(usage.ru_maxrss) / 1024.0;
+  out.firstLine = out.firstLine.left(out.firstLine.indexOf('\n'));
+  return out;
+}
+
+double Figure(const QByteArray& line, const char* name) {
+  for (const QByteArray& part : line.split(' ')) {
+    if (part.startsWith(QByteArray(name) + '=')) return part.mid(qsizetype(strlen(name)) + 1).toDouble();
+  }
+  return -1;
+}
+
+// The figures of the largest memo texts, printed at the end.
+struct TMemoFigures {
+  QByteArray grid;
+  TChildFigures client, quick;
+};
+std::map<int, TMemoFigures> g_memoFigures;
+
+void BM_LargestMemoText(benchmark::State& state) {
+  zoki::test::ScratchDatabase& db = LargeHitDatabase();
+  const int text = int(state.range(0));
+  const TConnection login = db.login();
+  const QStringList client = {"mariadb", "--no-defaults", "--default-character-set=utf8mb4",
+                              "-h" + login.Host, "-P" + QString::number(login.Port),
+                              "-u" + login.UserID, login.Database, "-e", kMemoTexts[text]};
+  const QList<QByteArray> password = {"MYSQL_PWD=" + login.Password.toUtf8()};
+  TMemoFigures figures;
+  for (auto _ : state) {
+    const TChildFigures ours = RunChild({QCoreApplication::applicationFilePath(), "--memo-child",
+                                         QString::number(text), login.Database});
+    if (ours.firstMs < 0) {
+      state.SkipWithError("the station's child process failed");
+      return;
+    }
+    figures.grid = ours.firstLine;
+    figures.client = RunChild(client, password);
+    figures.quick = RunChild(QStringList(client) << "--quick", password);
+    state.SetIterationTime(Figure(ours.firstLine, "first_ms") / 1e3);
+  }
+  state.counters["first_ms"] = Figure(figures.grid, "first_ms");
+  state.counters["first_peak_MB"] = Figure(figures.grid, "first_peak_MB");
+  state.counters["end_peak_MB"] = Figure(figures.grid, "end_peak_MB");
+  state.counters["client_first_ms"] = figures.client.firstMs;
+  state.counters["client_peak_MB"] = figures.client.peakMB;
+  state.SetLabel(kMemoTexts[text]);
+  g_memoFigures[text] = figures;
 }
 
 void BM_setZOKIData(benchmark::State& state) {
@@ -471,7 +609,8 @@ BENCHMARK(BM_ScanInsertClose)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanInsertCloseInTurns)->Iterations(kScanRounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConnectWithLargeHit)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargestMemoQuery)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargestMemoText)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenHitsGrid)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortHitsGrid)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true)
@@ -491,12 +630,24 @@ BENCHMARK(BM_ClientInsert)
 int main(int argc, char** argv) {
   zoki::DefaultToOffscreenWithoutDisplay();
   zoki::TApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
   QTemporaryDir config, data;
   qputenv("ZOKI_CONFIG_DIR", config.path().toUtf8());
   qputenv("ZOKI_DATA_DIR", data.path().toUtf8());
   zoki::test::ScriptedDialogs dialogs;
   zoki::SetDialogs(&dialogs);
+  if (argc == 4 && QByteArray(argv[1]) == "--memo-child") {
+    CreateWindows();
+    int rc = 1;
+    try {
+      rc = MemoChild(QByteArray(argv[2]).toInt(), QString::fromUtf8(argv[3]));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "bench_database child: %s\n", e.what());
+    }
+    DestroyWindows();
+    zoki::SetDialogs(nullptr);
+    return rc;
+  }
+  benchmark::Initialize(&argc, argv);
 
   try {
     g_db = std::make_unique<zoki::test::ScratchDatabase>();
@@ -549,6 +700,18 @@ int main(int argc, char** argv) {
     zoki::test::PrintRatio("  store / mariadb client, 0 scans", g_scanRatios.emptyTable, 1.2);
     zoki::test::PrintRatio("  store / mariadb client, 1M scans", g_scanRatios.fullTable, 1.2);
     zoki::test::PrintRatio("  store at 1M scans / at 0 scans", g_scanRatios.growth, 1.5);
+  }
+  for (const auto& [text, f] : g_memoFigures) {
+    std::printf("\n%s (10,000 records of 20 KB):\n", kMemoTexts[text]);
+    std::printf("  grid:                      first rows %8.1f ms, peak %7.1f MB (%.1f MB before "
+                "Execute); all %d rows it holds %8.1f ms, peak %7.1f MB%s\n",
+                Figure(f.grid, "first_ms"), Figure(f.grid, "first_peak_MB"), Figure(f.grid, "base_MB"),
+                int(Figure(f.grid, "rows")), Figure(f.grid, "end_ms"), Figure(f.grid, "end_peak_MB"),
+                Figure(f.grid, "cut") > 0 ? " (cut at the bound)" : "");
+    std::printf("  mariadb client:            first rows %8.1f ms, peak %7.1f MB; all rows %8.1f ms\n",
+                f.client.firstMs, f.client.peakMB, f.client.endMs);
+    std::printf("  mariadb client --quick:    first rows %8.1f ms, peak %7.1f MB; all rows %8.1f ms\n",
+                f.quick.firstMs, f.quick.peakMB, f.quick.endMs);
   }
   frmDB->conDB.Disconnect();
   DestroyWindows();

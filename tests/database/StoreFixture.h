@@ -1,6 +1,7 @@
 #pragma once
 // The store's tests: the nine real windows and a scratch database of the station's schema and
 // catalogue on the test server, logged in but not yet connected.
+#include <QApplication>
 #include <QDateTime>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "platform/DateTime.h"
 #include "tests/support/Database.h"
 #include "tests/support/Fixtures.h"
+#include "ui_uDatabase.h"
 
 namespace zoki::test {
 
@@ -72,6 +74,21 @@ class StoreTest : public WindowsTest {
   }
 
   std::unique_ptr<ScratchDatabase> db;
+};
+
+// The same, connected, with the database window open: its grids read what they show.
+class BrowserWindowTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    frmDB->conDB.Connect();
+    frmDB->show();
+    settle();
+  }
+  Ui::TfrmDB& form() { return *frmDB->ui; }
+  static void settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
 };
 
 }  // namespace zoki::test

@@ -666,8 +666,15 @@ TEST_F(StoreTest, PingFailsEverySecondOnceTheServerDropsTheConnection) {
   EXPECT_EQ(frmZOKI->getState(), ProcessScan);
   EXPECT_EQ(frmZOKI->panelText(5), "");
 
+  // The server drops every connection of the station (the grids' own ones too).
   const QVariant id = frmDB->conDB.SelectValue("SELECT CONNECTION_ID()");
-  admin().exec("KILL " + QString::number(id.toLongLong()));
+  QSqlQuery station(admin().db());
+  ASSERT_TRUE(station.exec(QString("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '%1' "
+                                   "AND ID <> CONNECTION_ID()").arg(db->name())));
+  QStringList killed;
+  while (station.next()) killed << station.value(0).toString();
+  ASSERT_TRUE(killed.contains(id.toString()));
+  for (const QString& other : killed) admin().exec("KILL " + other);
   for (int tick = 0; tick < 2; ++tick) {
     frmZOKI->setState(ProcessScan);
     frmZOKI->setPanelText(5, "");
@@ -742,17 +749,28 @@ TEST_F(StoreTest, PingGivesUpOnAServerThatStopsAnswering) {
 
 // ---- Rows stay on the server
 
-TEST_F(StoreTest, AConnectReadsEachTableOnce) {
+// A connect runs each table's text once, on the table's own connection: the station's
+// connection, which the ticks use, reads none of them.
+TEST_F(StoreTest, AConnectRunsEachTableTextOnce) {
   frmDB->conDB.Connect();
   const QString selects =
       "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
       "WHERE VARIABLE_NAME = 'COM_SELECT'";
-  // This session's selects so far: the six tables, and the question itself.
-  EXPECT_EQ(frmDB->conDB.SelectValue(selects).toInt(), 7);
+  EXPECT_EQ(frmDB->conDB.SelectValue(selects).toInt(), 1);  // the question itself
+  // Each query asks its own connection, details before their masters (a master's run moves
+  // them).
+  for (TDBQuery* q : {frmDB->quBirds, frmDB->quZOKIData, frmDB->quHits, frmDB->quScans,
+                      frmDB->quTargets, frmDB->quConstellations}) {
+    q->setSQL("SHOW SESSION STATUS LIKE 'Com_select'");
+    q->Open();
+    EXPECT_EQ(q->FieldValue("Value").toInt(), 1) << q->Name.toStdString();
+  }
 }
 
-TEST_F(StoreTest, AQueryHoldsItsCurrentRowAndAFewPagesNotTheTable) {
-  constexpr int kScans = (TDBQuery::kMaxCachedPages + 1) * TDBQuery::kPageRows + 7;
+// A connect reads the first rows of a large result, not the result: the rest stays on the server
+// until a view or the record number asks for it, and a row read stays in its place.
+TEST_F(StoreTest, AQueryReadsItsResultAsItIsAskedFor) {
+  constexpr int kScans = 17 * TDBQuery::kPageRows + 7;
   frmDB->conDB.Connect();
   choose("Cet", "Tau Ceti");
   const int tauCeti = frmDB->TargetRecNo();
@@ -762,18 +780,19 @@ TEST_F(StoreTest, AQueryHoldsItsCurrentRowAndAFewPagesNotTheTable) {
   frmDB->setTargetRecNo(tauCeti == 1 ? 2 : 1);
   frmDB->setTargetRecNo(tauCeti);
   TDBQuery* q = frmDB->quScans;
-  EXPECT_EQ(q->RowsHeld(), 1);
+  EXPECT_LE(q->RowsHeld(), TDBQuery::kPageRows + 1);
+  EXPECT_TRUE(q->CanFetchMore());
   EXPECT_EQ(frmDB->getScan().start_freq, 1);
   EXPECT_EQ(q->RecNo(), 1);
 
-  // Every row reads in its place, forwards and back, while only a few pages are kept.
+  // Every row reads in its place, forwards and back.
   const int freq = q->FieldIndex("start_freq");
   for (int r = 0; r < kScans; ++r) ASSERT_EQ(q->Value(r, freq).toLongLong(), r + 1) << r;
-  EXPECT_LE(q->RowsHeld(), TDBQuery::kMaxCachedPages * TDBQuery::kPageRows + 1);
   for (int r = kScans - 1; r >= 0; --r) ASSERT_EQ(q->Value(r, freq).toLongLong(), r + 1) << r;
-  EXPECT_LE(q->RowsHeld(), TDBQuery::kMaxCachedPages * TDBQuery::kPageRows + 1);
   EXPECT_FALSE(q->Value(kScans, freq).isValid());
+  EXPECT_FALSE(q->CanFetchMore());
   EXPECT_EQ(q->RecordCount(), kScans);
+  EXPECT_FALSE(q->Cut());
 
   // The current row moves anywhere and the details follow it.
   q->SetRecNo(kScans - 3);
@@ -785,7 +804,6 @@ TEST_F(StoreTest, AQueryHoldsItsCurrentRowAndAFewPagesNotTheTable) {
   // A new scan is the current row at the end; closing it reads that one row again.
   const std::int32_t id = frmDB->setScan(newScan(1420000000, "new"));
   EXPECT_EQ(frmDB->getScan().scan_id, id);
-  EXPECT_EQ(q->RowsHeld(), 1);
   frmDB->quScans->Tag = 2;
   frmDB->ScanPost(id);
   EXPECT_EQ(frmDB->getScan().hits, 2);
@@ -867,6 +885,14 @@ TEST_F(StoreTest, OperatorTextsThatAreNoPlainSelectStillFollowTheMaster) {
   frmDB->ui->moHitsSQL->setPlainText("SELECT * FROM hits UNION SELECT * FROM hits");
   frmDB->ExecuteHitsSQL();
   EXPECT_EQ(frmDB->quHits->RecordCount(), 1);
+  EXPECT_EQ(frmDB->getHit().scan_id, scanId);
+  // An executable comment holds the order: the condition is not put into it, the rows are
+  // filtered as they come.
+  frmDB->setHit(newHit(scanId, 1420200000));
+  frmDB->ui->moHitsSQL->setPlainText("SELECT * FROM hits WHERE hit_id > 0 /*! ORDER BY freq DESC */");
+  frmDB->ExecuteHitsSQL();
+  ASSERT_EQ(frmDB->quHits->RecordCount(), 2);
+  EXPECT_EQ(frmDB->quHits->Value(0, frmDB->quHits->FieldIndex("freq")).toLongLong(), 1420200000);
   EXPECT_EQ(frmDB->getHit().scan_id, scanId);
   // A select of no table: its row is no row of the current scan.
   frmDB->ui->moHitsSQL->setPlainText(
