@@ -115,9 +115,8 @@ class TPaintOnly : public QObject {
     for (const QPointer<QSocketNotifier>& n : quiet_) {
       if (n) n->setEnabled(true);
     }
-    // Ahead of what was posted since: it was all posted before that.
     for (auto& [target, event] : held_) {
-      if (target) QCoreApplication::postEvent(target, event.release(), Qt::HighEventPriority);
+      if (target) QCoreApplication::postEvent(target, event.release());
     }
   }
 
@@ -127,14 +126,16 @@ class TPaintOnly : public QObject {
     // to hold (the program's own later work comes as RunLater, which is held).
     if (paints(type) || type == QEvent::MetaCall) return false;
     if (type == QEvent::Close) {
-      // A close sent to a widget comes from code already running here (QWidget::close), which
-      // needs its answer; the window system's close request is heeded at once and carried out
-      // after the wait.
+      // A close sent to a control comes from code already running here, which needs its answer.
+      // A window's close request (its close button, or QWidget::close of a window) is heeded at
+      // once and carried out after the wait; until then the window has not closed.
       if (!receiver->isWindowType()) return false;
       for (const TCloseWatch& w : closeWatches()) {
         if (w.window && w.window->windowHandle() == receiver) w.asked();
       }
-      return hold(receiver, *event);
+      const bool held = hold(receiver, *event);
+      if (held) event->ignore();
+      return held;
     }
     if (operatorInput(*event)) return true;
     if (type == QEvent::SockAct || type == QEvent::SockClose) {

@@ -28,6 +28,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/EventWait.h"
+#include "platform/Form.h"
 
 using namespace zoki;
 
@@ -40,14 +41,16 @@ std::atomic<bool> g_inWait{false};
 const char* where() { return g_inWait ? "inside" : "after"; }
 
 // Runs a paint-only wait whose work calls `during` on its own thread and then lets `ms` pass, so
-// that what `during` posted reaches this thread while the wait is on.
-void waitWhile(const std::function<void()>& during, int ms = 150) {
+// that what `during` posted reaches this thread while the wait is on; `atEnd` runs on this thread
+// in the wait's last moment (posted just before the work ends).
+void waitWhile(const std::function<void()>& during, int ms = 150, const std::function<void()>& atEnd = {}) {
   std::atomic<bool> abort{false};
   g_inWait = true;
   WaitWhileEventsFlow(
       [&] {
         if (during) during();
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (atEnd) QMetaObject::invokeMethod(qApp, atEnd, Qt::QueuedConnection);
       },
       abort, TWaitEvents::PaintOnly);
   g_inWait = false;
@@ -72,12 +75,17 @@ class Probe : public QWidget {
     QObject::connect(button, &QPushButton::clicked, this, [this] { note("click"); });
     QObject::connect(open, &QAction::triggered, this, [this] { note("shortcut"); });
     QObject::connect(edit, &QLineEdit::textEdited, this, [this] { note("typed"); });
+    SetHint(button, "Go|Starts it");
+    SetOnHint([this] {
+      if (!ApplicationHint().isEmpty()) note("hint");
+    });
     resize(200, 120);
     show();
     QApplication::setActiveWindow(this);
     edit->setFocus();
     settle();
   }
+  ~Probe() override { SetOnHint({}); }
   void note(const QString& handler) { ran << handler + " " + where(); }
   std::function<void()> onPaint;
   QStringList ran;
@@ -128,6 +136,10 @@ const InputCase kInputs[] = {
      [](Probe& p) { postKey(p.edit, Qt::Key_O, Qt::ControlModifier); }},
     {"a key typed into the field, as the window system hands it", "typed",
      [](Probe& p) { postKey(p.windowHandle(), Qt::Key_X, Qt::NoModifier, "x"); }},
+    {"the pointer entering a control with a hint", "hint",
+     [](Probe& p) {
+       QCoreApplication::postEvent(p.button, new QEnterEvent(QPointF(5, 5), QPointF(15, 15), QPointF(15, 15)));
+     }},
     {"a context menu", "context menu",
      [](Probe& p) {
        QCoreApplication::postEvent(&p, new QContextMenuEvent(QContextMenuEvent::Mouse, QPoint(150, 100), QPoint(150, 100)));
@@ -144,6 +156,7 @@ TEST(PaintOnlyWait, DropsTheOperatorsInputWhereverQtWouldHandItOn) {
     ASSERT_EQ(probe.ran, QStringList{QString(c.handler) + " after"}) << "the input itself does nothing";
     probe.ran.clear();
     probe.edit->setFocus();
+    ApplicationHintFromWidget(probe.button, false);  // the pointer left again
 
     // Made during the wait: dropped, not handed on afterwards.
     waitWhile([&] { c.post(probe); });
@@ -154,6 +167,11 @@ TEST(PaintOnlyWait, DropsTheOperatorsInputWhereverQtWouldHandItOn) {
     // busy, dropped too.
     c.post(probe);
     waitWhile({});
+    settle();
+    EXPECT_EQ(probe.ran, QStringList());
+
+    // Queued in the wait's last moment, when the work is already done.
+    waitWhile({}, 150, [&] { c.post(probe); });
     settle();
     EXPECT_EQ(probe.ran, QStringList());
   }
@@ -284,6 +302,24 @@ TEST(PaintOnlyWait, ACloseRequestIsSeenAtOnceAndClosesTheWindowAfterTheWait) {
   EXPECT_EQ(window.closes, QStringList()) << "the window closed under the waiting work";
   settle();
   EXPECT_EQ(window.closes, QStringList{"after"}) << "the close request was lost";
+  EXPECT_FALSE(window.isVisible());
+
+  // The same for a closing asked for by code that runs inside the wait (a queued call): the
+  // window says it has not closed yet, and closes after the wait.
+  window.closes.clear();
+  window.show();
+  settle();
+  asked = false;
+  askedWhere.clear();
+  int closedAtOnce = -1;
+  waitWhile([&] {
+    QMetaObject::invokeMethod(&window, [&] { closedAtOnce = window.close(); }, Qt::QueuedConnection);
+  });
+  EXPECT_EQ(askedWhere, QStringList{"inside"});
+  EXPECT_EQ(closedAtOnce, 0);
+  EXPECT_TRUE(window.isVisible());
+  settle();
+  EXPECT_EQ(window.closes, QStringList{"after"});
   EXPECT_FALSE(window.isVisible());
 }
 
