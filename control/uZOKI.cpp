@@ -182,8 +182,8 @@ void TfrmZOKI::FormCreate() {
   rgOpModeClick();
   setState(EnterOff);
   show();
-  // The close button, pressed while an analyser call waits, ends the call: the close (held with
-  // the operator's other input) then comes as soon as the tick is over.
+  // The close button, pressed while an analyser call waits, ends the call: the close (the one input
+  // a wait hands on) then comes as soon as the tick is over.
   WatchCloseRequests(this, [this] { endWaitForClose(); });
   ui->nsRemainingData->setValue(5);
 }
@@ -360,7 +360,7 @@ void TfrmZOKI::closeEvent(QCloseEvent* e) {
     e->ignore();
     if (!FClosePending) {
       FClosePending = true;
-      QTimer::singleShot(0, this, [this] {
+      RunLater(this, [this] {
         FClosePending = false;
         close();
       });
@@ -370,6 +370,9 @@ void TfrmZOKI::closeEvent(QCloseEvent* e) {
   if (!closed_) {
     closed_ = true;
     Guarded([this] { FormClose(); });
+    // The exchange the closing ended kept only the closing's own calls from being tried; later
+    // calls (the status minute's, until the program has ended) try the analyser again.
+    FCloseAborted = false;
     emit formClosed();
   }
   e->accept();

@@ -288,7 +288,7 @@ class TfrmZOKI : public QMainWindow {
   int FRounds = 0;
   bool FLinkDown = false;
   // The window was closed while an analyser exchange waited: the exchange was ended, and the
-  // closing's own calls are not tried.
+  // closing's own calls are not tried. Cleared once the closing has run.
   bool FCloseAborted = false;
   bool FClosePending = false;
   zoki::TFailureStreak FTickFailures;

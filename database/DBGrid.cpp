@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "platform/Application.h"
+#include "platform/EventWait.h"
 
 namespace zoki {
 namespace {
@@ -44,8 +45,7 @@ void TDBGridModel::restart() {
 void TDBGridModel::rowsKnown(int rows) {
   if (inData_) {
     // Learnt while painting a cell: tell the view once the paint is over.
-    QMetaObject::invokeMethod(this, [this] { rowsKnown(query_->KnownRows()); },
-                              Qt::QueuedConnection);
+    RunLater(this, [this] { rowsKnown(query_->KnownRows()); });
     return;
   }
   if (rows <= rows_) return;

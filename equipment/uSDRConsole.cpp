@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include "platform/Dialogs.h"
+#include "platform/EventWait.h"
 #include "platform/FitTexts.h"
 #include "platform/Settings.h"
 #include "ui_uSDRConsole.h"
@@ -228,7 +229,7 @@ void TfrmReceiver::ComPortError(QSerialPort::SerialPortError error) {
                     error == QSerialPort::WriteError;
   if (!lost || !ComPort->isOpen() || lostPending_) return;
   lostPending_ = true;
-  QMetaObject::invokeMethod(this, &TfrmReceiver::ComPortLost, Qt::QueuedConnection);
+  RunLater(this, [this] { ComPortLost(); });
 }
 
 void TfrmReceiver::ComPortLost() {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "platform/Dialogs.h"
+#include "platform/EventWait.h"
 #include "platform/Form.h"
 
 #include <QEvent>
@@ -16,7 +17,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   const bool tick = event->type() == QEvent::Timer;
   try {
-    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+    // The hint follows the pointer, except inside a paint-only wait, where the pointer's moves are
+    // input that nothing may act on.
+    if ((event->type() == QEvent::Enter || event->type() == QEvent::Leave) && !InPaintOnlyWait()) {
       if (auto* w = qobject_cast<QWidget*>(receiver))
         ApplicationHintFromWidget(w, event->type() == QEvent::Enter);
     }

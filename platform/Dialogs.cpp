@@ -9,12 +9,18 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "platform/EventWait.h"
+
 namespace zoki {
 namespace {
 
+// A modal box runs an event loop of its own, in which everything runs. None opens inside a
+// paint-only wait: its text stands in a failure box (which holds nothing) and a question is
+// answered as if cancelled.
 class QtDialogs final : public IDialogs {
  public:
   void ShowMessage(const QString& text) override {
+    if (InPaintOnlyWait()) return ShowFailure(text);
     QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(), text);
   }
 
@@ -29,6 +35,10 @@ class QtDialogs final : public IDialogs {
   }
 
   int ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QPoint* at) {
+    if (InPaintOnlyWait()) {
+      ShowFailure(text);
+      return mrCancel;
+    }
     QMessageBox box(QApplication::activeWindow());
     box.setText(text);
     switch (type) {
@@ -61,6 +71,7 @@ class QtDialogs final : public IDialogs {
   }
 
   void ShowException(const QString& text) override {
+    if (InPaintOnlyWait()) return ShowFailure(text);
     QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
   }
 
@@ -86,15 +97,18 @@ class QtDialogs final : public IDialogs {
 
   QString OpenFileName(const QString& title, const QString& folder,
                        const QString& filter) override {
+    if (InPaintOnlyWait()) return QString();
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, filter);
   }
 
   QString SaveFileName(const QString& title, const QString& folder,
                        const QString& filter) override {
+    if (InPaintOnlyWait()) return QString();
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, folder, filter);
   }
 
   bool PrintDialog() override {
+    if (InPaintOnlyWait()) return false;
     QPrinter printer;
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     return dialog.exec() == QDialog::Accepted;

@@ -1,6 +1,7 @@
 #pragma once
 // Waiting for a peer without freezing the windows: the blocking work runs on a worker thread
 // while this thread goes on handling its events.
+#include <QObject>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -10,9 +11,13 @@ namespace zoki {
 enum class TWaitEvents {
   // Every event: timers, the operator's input, everything (the status upload's wait).
   All,
-  // Paints, window changes and work posted from other threads go on; the timers wait, and the
-  // operator's input (clicks, keys, close requests) is held and handed on, in its order, once the
-  // wait is over. No tick, no click and no box of the program can start inside such a wait.
+  // Only what paints goes on: paints, update requests and the window system's expose and geometry
+  // changes. Nothing of the program runs inside such a wait: no timer, click, key, shortcut or
+  // menu, no serial-line handler, no box. The operator's input is dropped (the wait cursor shows
+  // that the station is busy), so it never acts later on a state it was not meant for; a close
+  // request is the one input that is heeded: its window's watch hears of it at once and the window
+  // closes once the wait is over. The program's own work that was posted meanwhile (RunLater, a
+  // serial line's data, a deferred delete, its own events) runs after the wait, in its order.
   PaintOnly,
 };
 
@@ -23,9 +28,18 @@ enum class TWaitEvents {
 void WaitWhileEventsFlow(const std::function<void()>& work, std::atomic<bool>& abort,
                          TWaitEvents events = TWaitEvents::All);
 
+// Whether a paint-only wait is on (safe to ask from any thread).
+bool InPaintOnlyWait();
+
 // Calls `asked` at once when the window system asks `window` to close (its close button) while a
-// paint-only wait holds the input, so the waiting work can be ended; the close itself is handed on
-// with the rest of the input when the wait is over.
+// paint-only wait is on, so the waiting work can be ended; the window closes once the wait is over.
 void WatchCloseRequests(QWidget* window, std::function<void()> asked);
+
+// Runs `call` on the main thread from its event loop, after what was posted before it, unless
+// `context` is gone by then. The program posts its own work for later this way, never as a bare
+// queued call (QTimer::singleShot, invokeMethod): Qt keeps no copy of a queued call, so a paint-only
+// wait could neither hold one nor drop it without losing it, while this work it holds until the
+// wait is over.
+void RunLater(QObject* context, std::function<void()> call);
 
 }  // namespace zoki

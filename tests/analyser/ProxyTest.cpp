@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QWidget>
 #include <chrono>
 #include <functional>
 
@@ -227,6 +229,29 @@ TEST_F(ProxyTest, ASlowAnalyserEndsInATimeOut) {
   EXPECT_THROW(proxy()->getRun(), ETransportError);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(proxy()->getRun());
+}
+
+TEST_F(ProxyTest, AnAnswerThatTakesHalfASecondLeavesTheWindowPainting) {
+  // A window whose text changed just before the call: it is painted while the call waits, not
+  // only once the answer is in.
+  class Window : public QWidget {
+   public:
+    explicit Window(const THTTPChannel& c) : channel(c) {}
+    const THTTPChannel& channel;
+    int paintsDuringTheCall = 0;
+
+   protected:
+    void paintEvent(QPaintEvent*) override {
+      if (channel.Busy()) ++paintsDuringTheCall;
+    }
+  } window(*channel);
+  window.resize(100, 50);
+  window.show();
+  QCoreApplication::processEvents();
+  host.sim().AddRule({"getRun", TFault::Delay, 1, 500});
+  window.update();
+  EXPECT_TRUE(proxy()->getRun());
+  EXPECT_GT(window.paintsDuringTheCall, 0) << "the call held the window for its whole length";
 }
 
 TEST_F(ProxyTest, AProxyFromTheEnvironmentIsNotUsed) {

@@ -182,7 +182,7 @@ TEST_F(AnalyserOutage, ATickWaitsOnceWhileTheWindowPaintsAndNoOtherTickRunsInsid
   EXPECT_EQ(frmZOKI->getState(), ProcessSetup) << alert().toStdString();
 }
 
-TEST_F(AnalyserOutage, TheOperatorsClickDuringAWaitIsHandedOnAfterTheTick) {
+TEST_F(AnalyserOutage, TheOperatorsClickDuringAWaitIsDroppedNotHandedOnAfterTheTick) {
   start(1);
   sim.pause();
   // A left click on the state lamp, as the window system hands it to the window.
@@ -205,8 +205,8 @@ TEST_F(AnalyserOutage, TheOperatorsClickDuringAWaitIsHandedOnAfterTheTick) {
   EXPECT_TRUE(clickInTick.isEmpty()) << "the click ran inside the tick";
   ASSERT_EQ(frmZOKI->getState(), EnterSetup);
   QCoreApplication::processEvents();
-  EXPECT_EQ(clickInTick, QList<bool>{false});
-  EXPECT_EQ(alert(), "Module Not ready.") << "the held click was lost";
+  EXPECT_TRUE(clickInTick.isEmpty()) << "the click was handed on after the tick";
+  EXPECT_EQ(frmZOKI->getState(), EnterSetup);
 }
 
 TEST_F(AnalyserOutage, TheCloseButtonDuringAWaitEndsTheCallAndClosesOnceTheTickIsOver) {
@@ -216,6 +216,15 @@ TEST_F(AnalyserOutage, TheCloseButtonDuringAWaitEndsTheCallAndClosesOnceTheTickI
 
 TEST_F(AnalyserOutage, AClosingByTheProgramDuringAWaitEndsTheCallAndClosesOnceTheTickIsOver) {
   closeDuringAWait([] { frmZOKI->close(); });
+}
+
+TEST_F(AnalyserOutage, AClosingThatEndedACallLeavesTheAnalyserToBeAskedAgain) {
+  closeDuringAWait([] { QCoreApplication::postEvent(frmZOKI->windowHandle(), new QCloseEvent); });
+  // What still runs until the program has ended (the status minute) reaches the analyser again.
+  sim.resume();
+  TfrmZOKI::TAnalyserRound round(*frmZOKI);
+  frmZOKI->getRun();
+  EXPECT_FALSE(frmZOKI->LastAnalyserCallFailed) << alert().toStdString();
 }
 
 TEST_F(AnalyserOutage, TheCloseButtonOfAnX11WindowManagerDuringAWait) {

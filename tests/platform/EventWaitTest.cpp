@@ -1,0 +1,373 @@
+// A paint-only wait on a peer: what it lets run while the peer's work goes on (paints only), what
+// it drops (the operator's input, wherever Qt would hand it: the window, the control, the shortcut
+// map) and what it keeps for after the wait (the program's posted work, a serial line's data, a
+// close request). Each input is first shown to work outside a wait, so a dropped input is not a
+// dead one.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/Dialogs.h"
+#include "platform/EventWait.h"
+#include "platform/Form.h"
+
+using namespace zoki;
+
+namespace {
+
+// Set from the moment a wait begins until the wait has returned to its caller: whatever
+// runs on this thread meanwhile runs inside the wait.
+std::atomic<bool> g_inWait{false};
+
+const char* where() { return g_inWait ? "inside" : "after"; }
+
+// Runs a paint-only wait whose work calls `during` on its own thread and then lets `ms` pass, so
+// that what `during` posted reaches this thread while the wait is on; `atEnd` runs on this thread
+// in the wait's last moment (posted just before the work ends).
+void waitWhile(const std::function<void()>& during, int ms = 150, const std::function<void()>& atEnd = {}) {
+  std::atomic<bool> abort{false};
+  g_inWait = true;
+  WaitWhileEventsFlow(
+      [&] {
+        if (during) during();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (atEnd) QMetaObject::invokeMethod(qApp, atEnd, Qt::QueuedConnection);
+      },
+      abort, TWaitEvents::PaintOnly);
+  g_inWait = false;
+}
+
+void settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+// A window with the controls an operator reaches: a button, a field with the focus, a window
+// shortcut (Ctrl+O) and a context menu. Every handler that runs is written down with where it ran.
+class Probe : public QWidget {
+ public:
+  Probe() {
+    button = new QPushButton("Go", this);
+    button->setGeometry(10, 10, 80, 30);
+    edit = new QLineEdit(this);
+    edit->setGeometry(10, 50, 80, 30);
+    open = new QAction("Open", this);
+    open->setShortcut(QKeySequence("Ctrl+O"));
+    addAction(open);
+    QObject::connect(button, &QPushButton::clicked, this, [this] { note("click"); });
+    QObject::connect(open, &QAction::triggered, this, [this] { note("shortcut"); });
+    QObject::connect(edit, &QLineEdit::textEdited, this, [this] { note("typed"); });
+    SetHint(button, "Go|Starts it");
+    SetOnHint([this] {
+      if (!ApplicationHint().isEmpty()) note("hint");
+    });
+    resize(200, 120);
+    show();
+    QApplication::setActiveWindow(this);
+    edit->setFocus();
+    settle();
+  }
+  ~Probe() override { SetOnHint({}); }
+  void note(const QString& handler) { ran << handler + " " + where(); }
+  std::function<void()> onPaint;
+  QStringList ran;
+  int paintsInside = 0;
+  int paintsAfter = 0;
+  QPushButton* button;
+  QLineEdit* edit;
+  QAction* open;
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent*) override { note("context menu"); }
+  void paintEvent(QPaintEvent*) override {
+    ++(g_inWait ? paintsInside : paintsAfter);
+    if (onPaint) onPaint();
+  }
+};
+
+// Posts a press and a release of `button` at `at` (in `target`'s coordinates).
+void postClick(QObject* target, QPointF at, Qt::MouseButton button = Qt::LeftButton) {
+  QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, at, at, button, button,
+                                                      Qt::NoModifier));
+  QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, at, at, button,
+                                                      Qt::NoButton, Qt::NoModifier));
+}
+
+void postKey(QObject* target, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
+}
+
+// The window system asks for the whole window to be painted again.
+void postExpose(QWidget& w) {
+  QCoreApplication::postEvent(w.windowHandle(), new QExposeEvent(QRegion(w.rect())));
+}
+
+struct InputCase {
+  const char* name;
+  const char* handler;
+  std::function<void(Probe&)> post;
+};
+
+const InputCase kInputs[] = {
+    {"a click as the window system hands it to the window", "click",
+     [](Probe& p) { postClick(p.windowHandle(), p.button->geometry().center()); }},
+    {"a click handed to the control itself", "click",
+     [](Probe& p) { postClick(p.button, QPointF(5, 5)); }},
+    {"a key Qt matches against its shortcut map", "shortcut",
+     [](Probe& p) { postKey(p.edit, Qt::Key_O, Qt::ControlModifier); }},
+    {"a key typed into the field, as the window system hands it", "typed",
+     [](Probe& p) { postKey(p.windowHandle(), Qt::Key_X, Qt::NoModifier, "x"); }},
+    {"the pointer entering a control with a hint", "hint",
+     [](Probe& p) {
+       QCoreApplication::postEvent(p.button, new QEnterEvent(QPointF(5, 5), QPointF(15, 15), QPointF(15, 15)));
+     }},
+    {"a context menu", "context menu",
+     [](Probe& p) {
+       QCoreApplication::postEvent(&p, new QContextMenuEvent(QContextMenuEvent::Mouse, QPoint(150, 100), QPoint(150, 100)));
+     }},
+};
+
+TEST(PaintOnlyWait, DropsTheOperatorsInputWhereverQtWouldHandItOn) {
+  for (const InputCase& c : kInputs) {
+    SCOPED_TRACE(c.name);
+    Probe probe;
+    // Outside a wait the input does what it is for.
+    c.post(probe);
+    settle();
+    ASSERT_EQ(probe.ran, QStringList{QString(c.handler) + " after"}) << "the input itself does nothing";
+    probe.ran.clear();
+    probe.edit->setFocus();
+    ApplicationHintFromWidget(probe.button, false);  // the pointer left again
+
+    // Made during the wait: dropped, not handed on afterwards.
+    waitWhile([&] { c.post(probe); });
+    settle();
+    EXPECT_EQ(probe.ran, QStringList());
+
+    // Queued before the wait began and reaching the window during it: made while the program was
+    // busy, dropped too.
+    c.post(probe);
+    waitWhile({});
+    settle();
+    EXPECT_EQ(probe.ran, QStringList());
+
+    // Queued in the wait's last moment, when the work is already done.
+    waitWhile({}, 150, [&] { c.post(probe); });
+    settle();
+    EXPECT_EQ(probe.ran, QStringList());
+  }
+}
+
+TEST(PaintOnlyWait, PaintsGoOnUnderTheWaitCursor) {
+  Probe probe;
+  class ExposeWatch : public QObject {
+   public:
+    explicit ExposeWatch(QWindow* w) : window(w) { w->installEventFilter(this); }
+    QWindow* window;
+    int inside = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Expose && g_inWait) ++inside;
+      return false;
+    }
+  } exposes(probe.windowHandle());
+  QList<int> shapes;
+  probe.onPaint = [&] {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    shapes << (c ? int(c->shape()) : -1);
+  };
+  // What the handler changed before it began to wait is painted during the wait, and the window
+  // system's expose events reach the window.
+  probe.edit->setText("changed");
+  probe.update();
+  waitWhile([&] {
+    for (int i = 0; i < 5; ++i) {
+      postExpose(probe);
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+  });
+  EXPECT_GT(probe.paintsInside, 0) << "the window did not paint during the wait";
+  EXPECT_EQ(exposes.inside, 5);
+  ASSERT_FALSE(shapes.isEmpty());
+  EXPECT_EQ(shapes.count(int(Qt::WaitCursor)), shapes.size()) << "the wait cursor did not show";
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor stayed";
+}
+
+TEST(PaintOnlyWait, ASerialLinesDataIsHandledAfterTheWait) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  QSocketNotifier notifier(fds[0], QSocketNotifier::Read);
+  QStringList reads;
+  QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+    char c;
+    if (::read(fds[0], &c, 1) == 1) reads << QString(QChar(c)) + " " + where();
+  });
+  waitWhile([&] { ASSERT_EQ(::write(fds[1], "a", 1), 1); });
+  EXPECT_EQ(reads, QStringList()) << "the line's handler ran inside the wait";
+  settle();
+  EXPECT_EQ(reads, QStringList{"a after"}) << "the line's data was lost";
+  // The line stays watched.
+  ASSERT_EQ(::write(fds[1], "b", 1), 1);
+  settle();
+  EXPECT_EQ(reads, (QStringList{"a after", "b after"}));
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST(PaintOnlyWait, PostedWorkOfTheProgramRunsAfterTheWaitInItsOrder) {
+  // The program's calls for later, an event of its own kind, and an object it let go.
+  static const QEvent::Type kWork = QEvent::Type(QEvent::registerEventType());
+  class Worker : public QObject {
+   public:
+    QStringList done;
+    bool event(QEvent* e) override {
+      if (e->type() != kWork) return QObject::event(e);
+      done << QString("work ") + where();
+      return true;
+    }
+  } worker;
+  auto later = [&](const QString& name) {
+    RunLater(&worker, [&worker, name] { worker.done << name + " " + where(); });
+  };
+  QPointer<QObject> letGo = new QObject;
+  letGo->deleteLater();
+  later("asked before the wait");
+  auto* gone = new QObject;
+  RunLater(gone, [&] { worker.done << "the call of a context that is gone"; });
+  delete gone;
+  waitWhile([&] {
+    later("asked during the wait");
+    QCoreApplication::postEvent(&worker, new QEvent(kWork));
+    later("asked after the work");
+  });
+  EXPECT_FALSE(letGo.isNull()) << "an object was deleted inside the wait";
+  EXPECT_EQ(worker.done, QStringList());
+  later("asked after the wait");
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(worker.done, (QStringList{"asked before the wait after", "asked during the wait after",
+                                      "work after", "asked after the work after",
+                                      "asked after the wait after"}));
+  EXPECT_TRUE(letGo.isNull()) << "a deferred delete was lost";
+}
+
+TEST(PaintOnlyWait, ACloseRequestIsSeenAtOnceAndClosesTheWindowAfterTheWait) {
+  class Closing : public QWidget {
+   public:
+    QStringList closes;
+
+   protected:
+    void closeEvent(QCloseEvent* e) override {
+      closes << where();
+      e->accept();
+    }
+  } window;
+  window.show();
+  settle();
+  std::atomic<bool> asked{false};
+  QStringList askedWhere;
+  WatchCloseRequests(&window, [&] {
+    asked = true;
+    askedWhere << where();
+  });
+  std::atomic<bool> abort{false};
+  g_inWait = true;
+  WaitWhileEventsFlow(
+      [&] {
+        QCoreApplication::postEvent(window.windowHandle(), new QCloseEvent);
+        // The work heeds the request and ends early.
+        for (int i = 0; i < 500 && !asked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      },
+      abort, TWaitEvents::PaintOnly);
+  g_inWait = false;
+  EXPECT_EQ(askedWhere, QStringList{"inside"});
+  EXPECT_EQ(window.closes, QStringList()) << "the window closed under the waiting work";
+  settle();
+  EXPECT_EQ(window.closes, QStringList{"after"}) << "the close request was lost";
+  EXPECT_FALSE(window.isVisible());
+
+  // The same for a closing asked for by code that runs inside the wait (a queued call): the
+  // window says it has not closed yet, and closes after the wait.
+  window.closes.clear();
+  window.show();
+  settle();
+  asked = false;
+  askedWhere.clear();
+  int closedAtOnce = -1;
+  waitWhile([&] {
+    QMetaObject::invokeMethod(&window, [&] { closedAtOnce = window.close(); }, Qt::QueuedConnection);
+  });
+  EXPECT_EQ(askedWhere, QStringList{"inside"});
+  EXPECT_EQ(closedAtOnce, 0);
+  EXPECT_TRUE(window.isVisible());
+  settle();
+  EXPECT_EQ(window.closes, QStringList{"after"});
+  EXPECT_FALSE(window.isVisible());
+}
+
+TEST(PaintOnlyWait, NoBoxOpensInsideAWait) {
+  SetDialogs(nullptr);  // the real boxes
+  Probe probe;
+  // A box that did open is closed again after a while, so the test ends either way.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      box->hide();
+    }
+  });
+  closer.start(300);
+  class ModalWatch : public QObject {
+   public:
+    ModalWatch() { qApp->installEventFilter(this); }
+    ~ModalWatch() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && w->isWindow() && w->isModal()) ++shown;
+      }
+      return false;
+    }
+  } modal;
+  // Asked for by something that runs inside the wait (here a queued call, which Qt hands on).
+  int answer = -1;
+  waitWhile([&] {
+    QMetaObject::invokeMethod(
+        &probe, [&] { answer = MessageDlg("Delete the frame?", TMsgDlgType::mtConfirmation, mbYes | mbNo); },
+        Qt::QueuedConnection);
+  });
+  closer.stop();
+  EXPECT_EQ(modal.shown, 0) << "a modal box opened inside the wait";
+  EXPECT_EQ(answer, mrCancel);
+  // The text is not lost: it stands in a failure box, which holds nothing.
+  QStringList standing;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) {
+      standing << b->text();
+      EXPECT_FALSE(b->isModal());
+      b->close();
+    }
+  }
+  EXPECT_EQ(standing, QStringList{"Delete the frame?"});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
