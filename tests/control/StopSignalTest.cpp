@@ -142,7 +142,9 @@ TEST_F(StopSignal, DuringAStalledAnalysersWaitEndsTheWaitAndThenTheStation) {
   untilClosed(30000);
   signaller.join();
   ASSERT_EQ(closed, 1);
-  EXPECT_LT(t.elapsed(), 1500 + 1000 * kSilentSeconds + 1500)
+  // One wait on the silent analyser lasts its low-speed time and up to two seconds more (libcurl
+  // checks the speed once a second); a second wait after the signal would add the time again.
+  EXPECT_LT(t.elapsed(), 1500 + 2000 * kSilentSeconds)
       << "the station waited for the silent analyser more than once after the signal";
   EXPECT_FALSE(closedInTick);
   EXPECT_NE(scanColumn("end_date_time", scanId), "0001-01-01 00:00:00");
