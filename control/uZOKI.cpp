@@ -387,8 +387,10 @@ void TfrmZOKI::endWaitForClose() {
 
 void TfrmZOKI::FormClose() {
   TAnalyserRound round(*this);
-  if (frmDB && frmDB->OnLine()) {
-    setScan(false);
+  if (frmDB) {
+    if (frmDB->OnLine()) setScan(false);
+    // A scan whose database went off line before a tick could leave it (a Disconnect just before
+    // the closing) is kept by the post, to be closed when the station meets that database again.
     if (OpenScanId != 0) {
       try {
         frmDB->ScanPost(OpenScanId);

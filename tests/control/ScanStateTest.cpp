@@ -2,6 +2,8 @@
 // loopback and an SDR program on a pseudo-terminal. Time is stepped by calling the tick handler.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "control/uZOKI.h"
 #include "database/uDatabase.h"
 #include "document/uFileManager.h"
@@ -267,6 +269,28 @@ TEST_F(ScanState, AnAnalyserKilledMidScanFallsBackWithoutARunaway) {
   EXPECT_TRUE(peer.commands.filter(QRegularExpression("^FA\\d+;$")).isEmpty());
   EXPECT_TRUE(dialogs.messages.isEmpty());
   EXPECT_TRUE(dialogs.exceptions.isEmpty());
+}
+
+TEST_F(ScanState, AStationClosedRightAfterADisconnectKeepsItsScanToBeClosedOnTheNextConnect) {
+  chooseMode(AutoScan);
+  startScan();
+  const int id = frmZOKI->OpenScanId;
+  frmZOKI->btnDBDisconnectClick();
+  const QDateTime left = clock.now;
+  frmZOKI->close();  // before any tick has seen the database go
+  const auto& kept = frmDB->ScansLeftOpen();
+  ASSERT_EQ(kept.size(), 1) << "the open scan was forgotten";
+  EXPECT_EQ(kept[0].scan_id, id);
+  EXPECT_EQ(kept[0].Database, frmDB->conDB.Database);
+  EXPECT_TRUE(QFile::exists(TfrmDB::ScansLeftOpenFile())) << "a restart would forget it";
+  EXPECT_EQ(openScans(), 1);
+
+  clock.now = clock.now.addSecs(600);
+  frmZOKI->btndBConnectClick();
+  ASSERT_TRUE(frmDB->OnLine());
+  EXPECT_EQ(openScans(), 0);
+  EXPECT_EQ(scalar("SELECT CAST(end_date_time AS CHAR) FROM scans WHERE scan_id = ?", {id}).toString(),
+            left.toString("yyyy-MM-dd HH:mm:ss"));
 }
 
 TEST_F(ScanState, ADisconnectedDatabaseEndsTheScanWithOneBoxAndTheRowIsClosedOnTheNextConnect) {
