@@ -42,6 +42,16 @@ class ScanState : public StationRig {
   int lit() const { return frmZOKI->ui->btnState->litIndex(); }
   int openScans() { return scalar("SELECT COUNT(*) FROM scans WHERE end_date_time = '0001-01-01 00:00:00'").toInt(); }
   int scans() { return scalar("SELECT COUNT(*) FROM scans").toInt(); }
+  // The operator connects again ten minutes later: the scan row left open is closed by its id, as
+  // it was when the scan was left.
+  void connectAgainAndSeeClosed(int id, const QDateTime& left) {
+    clock.now = clock.now.addSecs(600);
+    frmZOKI->btndBConnectClick();
+    ASSERT_TRUE(frmDB->OnLine());
+    EXPECT_EQ(openScans(), 0);
+    EXPECT_EQ(scalar("SELECT CAST(end_date_time AS CHAR) FROM scans WHERE scan_id = ?", {id}).toString(),
+              left.toString("yyyy-MM-dd HH:mm:ss"));
+  }
 };
 
 TEST_F(ScanState, FromOffThroughSetupIntoAScan) {
@@ -285,12 +295,7 @@ TEST_F(ScanState, AStationClosedRightAfterADisconnectKeepsItsScanToBeClosedOnThe
   EXPECT_TRUE(QFile::exists(TfrmDB::ScansLeftOpenFile())) << "a restart would forget it";
   EXPECT_EQ(openScans(), 1);
 
-  clock.now = clock.now.addSecs(600);
-  frmZOKI->btndBConnectClick();
-  ASSERT_TRUE(frmDB->OnLine());
-  EXPECT_EQ(openScans(), 0);
-  EXPECT_EQ(scalar("SELECT CAST(end_date_time AS CHAR) FROM scans WHERE scan_id = ?", {id}).toString(),
-            left.toString("yyyy-MM-dd HH:mm:ss"));
+  connectAgainAndSeeClosed(id, left);
 }
 
 TEST_F(ScanState, ADisconnectedDatabaseEndsTheScanWithOneBoxAndTheRowIsClosedOnTheNextConnect) {
@@ -314,13 +319,7 @@ TEST_F(ScanState, ADisconnectedDatabaseEndsTheScanWithOneBoxAndTheRowIsClosedOnT
   EXPECT_EQ(scalar("SELECT scan_id FROM scans").toInt(), id);
   EXPECT_EQ(openScans(), 1);
 
-  // The operator connects again: the row is closed by its id, as it was when the scan was left.
-  clock.now = clock.now.addSecs(600);
-  frmZOKI->btndBConnectClick();
-  ASSERT_TRUE(frmDB->OnLine());
-  EXPECT_EQ(openScans(), 0);
-  EXPECT_EQ(scalar("SELECT CAST(end_date_time AS CHAR) FROM scans WHERE scan_id = ?", {id}).toString(),
-            left.toString("yyyy-MM-dd HH:mm:ss"));
+  connectAgainAndSeeClosed(id, left);
   EXPECT_EQ(scalar("SELECT hits FROM scans WHERE scan_id = ?", {id}).toInt(), 0);
   EXPECT_TRUE(frmDB->ScansLeftOpen().isEmpty());
 }
