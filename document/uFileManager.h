@@ -79,7 +79,8 @@ class TfrmFileManager : public zoki::TForm {
   void OpenJPG(const QString& name);
   // The form stored, the picture written with the document as its last comment; consumes the
   // picture. A picture consumed by an earlier save is read again from the JPG file opened last.
-  void SaveJPG(const QString& name, std::unique_ptr<QBuffer>& picture);
+  // True when the file was written; false when no picture is open (nothing is written).
+  bool SaveJPG(const QString& name, std::unique_ptr<QBuffer>& picture);
 
   // ---- Document events
   void docZMLAfterOpen();

@@ -644,12 +644,17 @@ void TfrmFileManager::btnSaveAsJPGClick() {
   if (saveRunning()) return;
   const QString name = RunSave(dlgSaveJPG, FLastDialogFolder);
   if (name.isEmpty()) return;
+  // A name that was not written to is not the JPG file's name.
+  auto restore = qScopeGuard([this, was = FJPGFileName, shown = ui->edJPGFileName->text()] {
+    FJPGFileName = was;
+    ui->edJPGFileName->setText(shown);
+  });
   FJPGFileName = name;
   showFileName(1, name);
-  SaveJPG(name, msJPG);
+  if (SaveJPG(name, msJPG)) restore.dismiss();
 }
 
-void TfrmFileManager::SaveJPG(const QString& name, std::unique_ptr<QBuffer>& picture) {
+bool TfrmFileManager::SaveJPG(const QString& name, std::unique_ptr<QBuffer>& picture) {
   const TSaveRun run(this);
   TGroupBusy busy(this, ui->gbJPGFile);
   ProcessMessages();
@@ -662,7 +667,7 @@ void TfrmFileManager::SaveJPG(const QString& name, std::unique_ptr<QBuffer>& pic
   if (!picture || picture->data().isEmpty()) {
     if (FJPGPictureFile.isEmpty()) {
       setPanelText(5, QStringLiteral("Nothing saved: no JPG picture is open"));
-      return;
+      return false;
     }
     picture = std::make_unique<QBuffer>();
     picture->setData(ReadWholeFile(FJPGPictureFile));
@@ -676,6 +681,7 @@ void TfrmFileManager::SaveJPG(const QString& name, std::unique_ptr<QBuffer>& pic
   AddCommentToStream(name, picture, text);
   busy.Written();
   setPanelText(5, QStringLiteral("... JPG save complete"));
+  return true;
 }
 
 // ---- Other handlers

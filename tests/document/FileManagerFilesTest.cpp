@@ -776,11 +776,16 @@ TEST_F(FileManagerJpg, TheStatusBarShowsWhatItSaysOfTheFilesWhole) {
 
 TEST_F(FileManagerJpg, CancelAndUnreadableFilesWriteNothing) {
   fm->setTarget(QStringLiteral("x"));
+  const QString field = fm->ui->edJPGFileName->text();
+  const QString name = fm->JPGFileName();
   pick(path("out.jpg"));
   run(&TfrmFileManager::btnSaveAsJPGClick);  // no JPG opened at all
   EXPECT_EQ(panel(5), "Nothing saved: no JPG picture is open");
   EXPECT_FALSE(QFileInfo::exists(path("out.jpg")));
   EXPECT_TRUE(fm->ui->gbJPGFile->isEnabled());
+  EXPECT_FALSE(busy(fm->ui->gbJPGFile));
+  EXPECT_EQ(fm->ui->edJPGFileName->text(), field) << "the name that was not written is not shown";
+  EXPECT_EQ(fm->JPGFileName(), name);
 
   fm->setTarget(QStringLiteral("in the JPG"));
   openJpg(jpg);
