@@ -25,6 +25,7 @@
 #include "platform/Form.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
+#include "platform/StationLog.h"
 #include "ui_uZOKI.h"
 
 TfrmZOKI* frmZOKI = nullptr;
@@ -159,6 +160,10 @@ TfrmZOKI::TfrmZOKI(QWidget* parent)
   connect(ui->btnReset, &QPushButton::clicked, this, &TfrmZOKI::btnResetClick);
   connect(ui->btnTagFile, &QPushButton::clicked, this, &TfrmZOKI::btnTagFileClick);
   bindRetest();
+
+  // What the station notes on its own (a settings group replaced by its defaults, as this and
+  // every later window reads its group) shows where its failures show.
+  connect(&StationLog(), &TStationLog::noted, this, &TfrmZOKI::setAlert);
 
   FitToTexts(ui->centralwidget);
   setFixedSize(sizeHint());

@@ -73,12 +73,14 @@ class TfrmFileManager : public zoki::TForm {
   // A WAV file into the RIFF chunk store; offers the document of its "ZML " chunk.
   void OpenWAVfile(const QString& name);
   // The form stored, the document put into the "ZML " chunk (last), the WAV file written.
-  void SaveWAV(const QString& name);
+  // True when the file was written; false when no WAV file is open (nothing is written).
+  bool SaveWAV(const QString& name);
   // A JPG file into msJPG and the picture box; offers the document of its last comment.
   void OpenJPG(const QString& name);
   // The form stored, the picture written with the document as its last comment; consumes the
   // picture. A picture consumed by an earlier save is read again from the JPG file opened last.
-  void SaveJPG(const QString& name, std::unique_ptr<QBuffer>& picture);
+  // True when the file was written; false when no picture is open (nothing is written).
+  bool SaveJPG(const QString& name, std::unique_ptr<QBuffer>& picture);
 
   // ---- Document events
   void docZMLAfterOpen();
@@ -242,8 +244,11 @@ class TfrmFileManager : public zoki::TForm {
   // nothing can open, load or save a file (the controls and menus are off, and the handlers
   // refuse), so the save writes the file and the document it began with.
   class TSaveRun;
+  class TGroupBusy;
   bool saveRunning() const { return FSaves > 0; }
   int FSaves = 0;
+  // Where the last file dialog ended: a dialog without a folder of its own starts there.
+  QString FLastDialogFolder;
   // A WAV or JPG file opened for tagging (its LED on, its two saves enabled), or not.
   static void setCarrierOpen(zoki::TLed* led, QPushButton* save, QPushButton* saveAs, bool open);
   // Asks whether to take the document found in a file.

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include "document/uFileManager.h"
 #include "document/uJPGComments.h"
@@ -39,15 +40,17 @@ struct TFileDialog {
   const char* title;  // empty: the platform's title
   const char* filter;
   const char* defaultExt;
-  enum { NoFolder, Home, Data } folder;
+  // Last: where the window's last file dialog ended (home before any), as a dialog without a
+  // folder of its own follows the one before it; never the folder the station was started from.
+  enum { Last, Home, Data } folder;
 };
 
 const TFileDialog dlgOpenZML{"ZML File To Open", "XML Files (*.xml)|*.xml|ZML Files (*.zml)|*.zml", "", TFileDialog::Home};
 const TFileDialog dlgSaveZML{"", "XML Files (*.xml)|*.xml|ZML Files (*.zml)|*.zml", "xml", TFileDialog::Home};
-const TFileDialog dlgOpenWAV{"WAV File to modify", "Wav Files (*.wav)|*.wav", "WAV", TFileDialog::NoFolder};
-const TFileDialog dlgSaveWAV{"", "Wav Files (*.wav)|*.wav", "WAV", TFileDialog::NoFolder};
+const TFileDialog dlgOpenWAV{"WAV File to modify", "Wav Files (*.wav)|*.wav", "WAV", TFileDialog::Last};
+const TFileDialog dlgSaveWAV{"", "Wav Files (*.wav)|*.wav", "WAV", TFileDialog::Last};
 const TFileDialog dlgOpenJPG{"JPG FIle to Open", "JPG Files (*.jpg)|*.jpg", "", TFileDialog::Data};
-const TFileDialog dlgSaveJPG{"", "JPG Files (*.JPG)|*.jpg", "jpg", TFileDialog::NoFolder};
+const TFileDialog dlgSaveJPG{"", "JPG Files (*.JPG)|*.jpg", "jpg", TFileDialog::Last};
 
 // "Text (*.x)|*.x|..." as Qt writes filters: "Text (*.x);;...". A text that does not end in its
 // own pattern gets the pattern appended, since Qt takes the pattern from the text.
@@ -65,13 +68,13 @@ QString QtFilter(const QString& pairs) {
   return filters.join(QStringLiteral(";;"));
 }
 
-QString InitialFolder(const TFileDialog& d) {
+QString InitialFolder(const TFileDialog& d, const QString& last) {
   switch (d.folder) {
     case TFileDialog::Home: return QDir::homePath();
     case TFileDialog::Data: return DataDir();
-    case TFileDialog::NoFolder: break;
+    case TFileDialog::Last: break;
   }
-  return QString();
+  return last.isEmpty() ? QDir::homePath() : last;
 }
 
 // A chosen name without an extension gets the dialog's default extension.
@@ -80,12 +83,18 @@ QString WithDefaultExt(const QString& name, const TFileDialog& d) {
   return name + QLatin1Char('.') + QLatin1String(d.defaultExt);
 }
 
-QString RunOpen(const TFileDialog& d) {
-  return WithDefaultExt(Dialogs().OpenFileName(QLatin1String(d.title), InitialFolder(d), QtFilter(QLatin1String(d.filter))), d);
+// `last`: the folder where the window's last file dialog ended; a chosen name moves it.
+QString Chosen(const QString& name, const TFileDialog& d, QString& last) {
+  if (!name.isEmpty()) last = QFileInfo(name).absolutePath();
+  return WithDefaultExt(name, d);
 }
 
-QString RunSave(const TFileDialog& d) {
-  return WithDefaultExt(Dialogs().SaveFileName(QLatin1String(d.title), InitialFolder(d), QtFilter(QLatin1String(d.filter))), d);
+QString RunOpen(const TFileDialog& d, QString& last) {
+  return Chosen(Dialogs().OpenFileName(QLatin1String(d.title), InitialFolder(d, last), QtFilter(QLatin1String(d.filter))), d, last);
+}
+
+QString RunSave(const TFileDialog& d, QString& last) {
+  return Chosen(Dialogs().SaveFileName(QLatin1String(d.title), InitialFolder(d, last), QtFilter(QLatin1String(d.filter))), d, last);
 }
 
 }  // namespace
@@ -198,6 +207,32 @@ class TfrmFileManager::TSaveRun {
   bool filesEnabled_ = true;
 };
 
+// A save's group is busy (off, in the busy colour) while the save runs. Every road out of the
+// save gives the group back as it was, a refusal and a failed write included; only a file written
+// leaves it enabled and ready, whatever it was before.
+class TfrmFileManager::TGroupBusy {
+ public:
+  TGroupBusy(TfrmFileManager* w, QGroupBox* group)
+      // The group's own state: a save's run has switched off the box around it already.
+      : w_(w), group_(group), enabled_(!group->testAttribute(Qt::WA_ForceDisabled)), ready_(GroupReady(group)) {
+    group_->setEnabled(false);
+    w_->setGroupReady(group_, false);
+  }
+  ~TGroupBusy() {
+    group_->setEnabled(enabled_);
+    w_->setGroupReady(group_, ready_);
+  }
+  void Written() { enabled_ = ready_ = true; }
+  TGroupBusy(const TGroupBusy&) = delete;
+  TGroupBusy& operator=(const TGroupBusy&) = delete;
+
+ private:
+  TfrmFileManager* w_;
+  QGroupBox* group_;
+  bool enabled_;
+  bool ready_;
+};
+
 // ---- Life cycle
 
 void TfrmFileManager::FormCreate() {
@@ -209,7 +244,8 @@ void TfrmFileManager::FormCreate() {
         move(x(), WindowCoordinate(ZOKINetReg.ReadInteger(QStringLiteral("Top"))));
         move(LeftOnThisDesktop(x()), y());
         FZMLFileName = ZOKINetReg.ReadString(QStringLiteral("ZMLFile"));
-      } catch (const ERegistryException&) {
+      } catch (const ERegistryException& e) {
+        NoteSettingsFallBack(ZOKINetReg, kSettingsKey, e);
         ZOKINetReg.WriteInteger(QStringLiteral("Left"), 10);
         ZOKINetReg.WriteInteger(QStringLiteral("Top"), 100);
         ZOKINetReg.WriteString(QStringLiteral("ZMLFile"), QString());
@@ -342,7 +378,7 @@ void TfrmFileManager::btnOpenZMLFileClick() {
   if (saveRunning()) return;
   ui->btnZMLSave->setEnabled(true);
   ui->mnuSaveZML->setEnabled(true);
-  const QString name = RunOpen(dlgOpenZML);
+  const QString name = RunOpen(dlgOpenZML, FLastDialogFolder);
   if (name.isEmpty()) return;
   dlgOpenZMLFileName = name;
   FZMLFileName = name;
@@ -368,14 +404,12 @@ void TfrmFileManager::SaveZML(const QString& name) {
     return;
   }
   const TSaveRun run(this);
-  setGroupReady(ui->gbZML, false);
-  ui->gbZML->setEnabled(false);
+  TGroupBusy busy(this, ui->gbZML);
   ProcessMessages();
   Store();
   docZML->SaveToFile(name);
   showFileName(0, name);
-  ui->gbZML->setEnabled(true);
-  setGroupReady(ui->gbZML, true);
+  busy.Written();
 }
 
 void TfrmFileManager::btnZMLSaveClick() {
@@ -394,13 +428,21 @@ void TfrmFileManager::mnuSaveZMLClick() {
 
 void TfrmFileManager::btnZMLSaveAsClick() {
   if (saveRunning()) return;
+  // A Save As that is cancelled or fails leaves the status and the Save button as they were.
+  auto restore = qScopeGuard([this, status = panelText(1), save = ui->btnZMLSave->isEnabled(),
+                              saveItem = ui->mnuSaveZML->isEnabled()] {
+    setPanelText(1, status);
+    ui->btnZMLSave->setEnabled(save);
+    ui->mnuSaveZML->setEnabled(saveItem);
+  });
   ui->btnZMLSave->setEnabled(true);
   ui->mnuSaveZML->setEnabled(true);
   setPanelText(1, QStringLiteral("... SaveAs working..."));
-  const QString name = RunSave(dlgSaveZML);
+  const QString name = RunSave(dlgSaveZML, FLastDialogFolder);
   if (name.isEmpty()) return;
   ui->edDateTimeUTC->setText(LocaleDateTimeText(FromDateTime(GetCurrentUTC())));
   SaveZML(name);
+  restore.dismiss();
   FZMLFileName = name;
   setPanelText(1, QStringLiteral("SaveAs Complete"));
 }
@@ -443,7 +485,7 @@ void TfrmFileManager::showTakenDocument(const QString& text) {
 
 void TfrmFileManager::btnWaveFileOpenClick() {
   if (saveRunning()) return;
-  const QString name = RunOpen(dlgOpenWAV);
+  const QString name = RunOpen(dlgOpenWAV, FLastDialogFolder);
   if (name.isEmpty()) return;
   dlgOpenWAVFileName = name;
   FWAVFileName = name;
@@ -507,38 +549,42 @@ void TfrmFileManager::btnSaveWAVClick() {
 
 void TfrmFileManager::btnSaveAsWAVClick() {
   if (saveRunning()) return;
-  const QString name = RunSave(dlgSaveWAV);
+  const QString name = RunSave(dlgSaveWAV, FLastDialogFolder);
   if (name.isEmpty()) return;
+  // A name that was not written to is not the WAV file's name.
+  auto restore = qScopeGuard([this, was = FWAVFileName, shown = ui->edWAVFileName->text()] {
+    FWAVFileName = was;
+    ui->edWAVFileName->setText(shown);
+  });
   FWAVFileName = name;
   showFileName(2, name);
-  SaveWAV(name);
+  if (SaveWAV(name)) restore.dismiss();
 }
 
-void TfrmFileManager::SaveWAV(const QString& name) {
+bool TfrmFileManager::SaveWAV(const QString& name) {
   const TSaveRun run(this);
   setPanelText(5, QStringLiteral("Start Saving WAV file"));
-  ui->gbWavFile->setEnabled(false);
-  setGroupReady(ui->gbWavFile, false);
+  TGroupBusy busy(this, ui->gbWavFile);
   ProcessMessages();
   Bind();
   Store();
   if (!WAVRiff) {
     setPanelText(5, QStringLiteral("Nothing saved: no WAV file is open"));
     ShowMessage(QStringLiteral("No WAVRiff..."));
-    return;
+    return false;
   }
   const QByteArray text = docZML->AnsiXML();
   WAVRiff->DeleteChunkByFourCC(kZmlChunk);
   WAVRiff->AddChunk(kZmlChunk)->write(text);
   WAVRiff->SaveToFile(name);
-  ui->gbWavFile->setEnabled(true);
-  setGroupReady(ui->gbWavFile, true);
+  busy.Written();
   setPanelText(5, QStringLiteral("... WAV save complete"));
+  return true;
 }
 
 void TfrmFileManager::btnJPGFileOpenClick() {
   if (saveRunning()) return;
-  const QString name = RunOpen(dlgOpenJPG);
+  const QString name = RunOpen(dlgOpenJPG, FLastDialogFolder);
   if (name.isEmpty()) return;
   dlgOpenJPGFileName = name;
   FJPGFileName = name;
@@ -596,17 +642,21 @@ void TfrmFileManager::btnSaveJPGClick() {
 
 void TfrmFileManager::btnSaveAsJPGClick() {
   if (saveRunning()) return;
-  const QString name = RunSave(dlgSaveJPG);
+  const QString name = RunSave(dlgSaveJPG, FLastDialogFolder);
   if (name.isEmpty()) return;
+  // A name that was not written to is not the JPG file's name.
+  auto restore = qScopeGuard([this, was = FJPGFileName, shown = ui->edJPGFileName->text()] {
+    FJPGFileName = was;
+    ui->edJPGFileName->setText(shown);
+  });
   FJPGFileName = name;
   showFileName(1, name);
-  SaveJPG(name, msJPG);
+  if (SaveJPG(name, msJPG)) restore.dismiss();
 }
 
-void TfrmFileManager::SaveJPG(const QString& name, std::unique_ptr<QBuffer>& picture) {
+bool TfrmFileManager::SaveJPG(const QString& name, std::unique_ptr<QBuffer>& picture) {
   const TSaveRun run(this);
-  ui->gbJPGFile->setEnabled(false);
-  setGroupReady(ui->gbJPGFile, false);
+  TGroupBusy busy(this, ui->gbJPGFile);
   ProcessMessages();
   Bind();
   Store();
@@ -617,9 +667,7 @@ void TfrmFileManager::SaveJPG(const QString& name, std::unique_ptr<QBuffer>& pic
   if (!picture || picture->data().isEmpty()) {
     if (FJPGPictureFile.isEmpty()) {
       setPanelText(5, QStringLiteral("Nothing saved: no JPG picture is open"));
-      ui->gbJPGFile->setEnabled(true);
-      setGroupReady(ui->gbJPGFile, true);
-      return;
+      return false;
     }
     picture = std::make_unique<QBuffer>();
     picture->setData(ReadWholeFile(FJPGPictureFile));
@@ -631,9 +679,9 @@ void TfrmFileManager::SaveJPG(const QString& name, std::unique_ptr<QBuffer>& pic
     showFileName(1, name);
   }
   AddCommentToStream(name, picture, text);
-  ui->gbJPGFile->setEnabled(true);
-  setGroupReady(ui->gbJPGFile, true);
+  busy.Written();
   setPanelText(5, QStringLiteral("... JPG save complete"));
+  return true;
 }
 
 // ---- Other handlers

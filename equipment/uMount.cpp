@@ -271,34 +271,24 @@ void TfrmMount::FormCreate() {
 }
 
 void TfrmMount::ReadSettings() {
-  TRegistry reg;
-  try {
-    if (reg.KeyExists(kRegistryKey) && reg.OpenKey(kRegistryKey, false)) {
-      // Each value goes through its control, whose change behaviour runs as for the operator.
-      const int type = reg.ReadInteger("MountType");
-      if (type >= 0 && type < 3) {
-        Mount = kItemMounts[type];
-        ui->rgMount->setItemIndex(type);
-      }
-      // Each value is brought into its range first: the file may hold anything.
-      ndlZone->setValue(mount::ZoneCentreInRange(reg.ReadInteger("ZoneCenter")));
-      ui->nsZoneWidth->setValue(mount::ZoneWidthInRange(reg.ReadInteger("ZoneWidth")));
-      ui->nsElStop->setValue(mount::ElevationLimitInRange(reg.ReadInteger("ElStop")));
-      ui->nsElStart->setValue(mount::ElevationLimitInRange(reg.ReadInteger("ElStart")));
-      setGridSquare(reg.ReadString("GridSquare"));
-      ui->nsLongitude->setValue(mount::LongitudeInRange(reg.ReadFloat("Longitude")));
-      ui->nsLatitude->setValue(mount::LatitudeInRange(reg.ReadFloat("Latitude")));
+  const bool read = ReadWindowKey(kRegistryKey, [this](TRegistry& reg) {
+    // Each value goes through its control, whose change behaviour runs as for the operator.
+    const int type = reg.ReadInteger("MountType");
+    if (type >= 0 && type < 3) {
+      Mount = kItemMounts[type];
+      ui->rgMount->setItemIndex(type);
     }
-  } catch (const ERegistryException&) {
-    reg.CloseKey();
-    reg.DeleteKey(kRegistryKey);
-  }
-  reg.CloseKey();
-  if (!reg.KeyExists(kRegistryKey)) {
-    // First run, or the key was just deleted: nothing is written until the window closes.
-    reg.CreateKey(kRegistryKey);
-    ApplyDefaults();
-  }
+    // Each value is brought into its range first: the file may hold anything.
+    ndlZone->setValue(mount::ZoneCentreInRange(reg.ReadInteger("ZoneCenter")));
+    ui->nsZoneWidth->setValue(mount::ZoneWidthInRange(reg.ReadInteger("ZoneWidth")));
+    ui->nsElStop->setValue(mount::ElevationLimitInRange(reg.ReadInteger("ElStop")));
+    ui->nsElStart->setValue(mount::ElevationLimitInRange(reg.ReadInteger("ElStart")));
+    setGridSquare(reg.ReadString("GridSquare"));
+    ui->nsLongitude->setValue(mount::LongitudeInRange(reg.ReadFloat("Longitude")));
+    ui->nsLatitude->setValue(mount::LatitudeInRange(reg.ReadFloat("Latitude")));
+  });
+  // First run, or the group was unreadable and is gone: nothing is written until the window closes.
+  if (!read) ApplyDefaults();
 }
 
 void TfrmMount::ApplyDefaults() {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "platform/Paths.h"
+#include "platform/StationLog.h"
 
 namespace zoki {
 namespace {
@@ -213,19 +214,14 @@ QString TRegistry::ReadString(const QString& name) {
   return rawValue(name, &found);
 }
 
-namespace {
-[[noreturn]] void invalid(const QString& name) {
-  throw ERegistryException(("Invalid data type for '" + name + "'").toStdString());
-}
-}  // namespace
-
 template <class T, class Parse>
 T TRegistry::readNumber(const QString& name, Parse parse) {
   bool found = false;
   const QString text = rawValue(name, &found).trimmed();
   bool ok = false;
   const T v = parse(text, &ok);
-  if (!found || !ok) invalid(name);
+  if (!found) throw ERegistryException(("'" + name + "' is missing").toStdString());
+  if (!ok) throw ERegistryException(("'" + name + "' is not a number: '" + text + "'").toStdString());
   return v;
 }
 
@@ -276,6 +272,27 @@ void TRegistry::WriteFloat(const QString& name, double value) {
 
 void TRegistry::WriteBool(const QString& name, bool value) { WriteInteger(name, value ? 1 : 0); }
 
+QString SettingsGroupName(const QString& key) {
+  QString group = normalise(key);
+  if (group.startsWith(kRoot + '/', Qt::CaseInsensitive)) group = group.mid(kRoot.size() + 1);
+  return group;
+}
+
+void NoteSettingsFallBack(TRegistry& reg, const QString& key, const std::exception& why) {
+  QStringList held;
+  try {
+    for (const QString& name : reg.GetValueNames()) held << name + '=' + reg.ReadString(name);
+  } catch (const ERegistryException&) {
+    // The note names the group and the fault all the same.
+  }
+  const QString note = QStringLiteral("Settings group \"%1\" fell back to its defaults: %2")
+                           .arg(SettingsGroupName(key), QString::fromUtf8(why.what()));
+  // The values the group held go into the log only: the operator can put them back from there.
+  StationLog().Note(note, QStringLiteral("(it held: %1; in %2)")
+                               .arg(held.isEmpty() ? QStringLiteral("nothing") : held.join(QStringLiteral(", ")),
+                                    SettingsFile()));
+}
+
 bool ReadWindowKey(const QString& key, const std::function<void(TRegistry&)>& read) {
   TRegistry reg;
   bool ok = false;
@@ -284,7 +301,9 @@ bool ReadWindowKey(const QString& key, const std::function<void(TRegistry&)>& re
       read(reg);
       ok = true;
     }
-  } catch (const ERegistryException&) {
+  } catch (const ERegistryException& e) {
+    // Said before the group is deleted, while its values can still be named.
+    NoteSettingsFallBack(reg, key, e);
     reg.CloseKey();
     reg.DeleteKey(key);
   }

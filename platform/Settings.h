@@ -5,7 +5,8 @@
 //
 // Key paths are given as the windows name them ("\SOFTWARE\ZOKI Net\ZOKI"); key and value names
 // match without regard to case. Reads are strict: a missing or unparseable number raises
-// ERegistryException, a missing string reads as empty text.
+// ERegistryException (its text names the value and what is wrong with it), a missing string reads
+// as empty text.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -88,8 +89,16 @@ class TRegistry {
 };
 
 // A window's settings key at creation: when the key exists, `read` takes its values; a value it
-// cannot read deletes the key. True when the values were read; otherwise the key exists, empty,
-// and the caller applies its defaults (nothing is written until the window closes).
+// cannot read deletes the key, after the station's log has named the group, the value and why
+// (NoteSettingsFallBack). True when the values were read; otherwise the key exists, empty, and
+// the caller applies its defaults (nothing more is written until the window closes).
 bool ReadWindowKey(const QString& key, const std::function<void(TRegistry&)>& read);
+
+// The group of the settings file that holds the key ("Mount", "Receiver/R7000").
+QString SettingsGroupName(const QString& key);
+
+// Notes in the station's log (StationLog.h) that the group of `key`, open in `reg`, falls back
+// to its defaults because of `why`, with the values it holds now.
+void NoteSettingsFallBack(TRegistry& reg, const QString& key, const std::exception& why);
 
 }  // namespace zoki

@@ -185,28 +185,111 @@ zoki_data_dir() {
 # zoki_claim_data_dir: a local run holds its data folder (its database, FTP server, simulators and
 # their ports) alone. The claim is the file run.pid there, made at once or not at all; a second run
 # that finds it held by a run still alive stops, naming that run, and changes nothing. A claim left
-# by a run that was killed is taken over.
+# by a run that was killed is taken over, and what that run left running is dealt with first
+# (zoki_end_leftovers): its station still alive stops this run too.
 zoki_claim_data_dir() {
   local data; data=$(zoki_data_dir)
   local file="$data/run.pid" pid _
   mkdir -p "$data" || return 1
   for _ in 1 2; do
-    if (set -C; echo "$$" >"$file") 2>/dev/null; then
-      ZOKI_RUN_CLAIM="$file"
-      return 0
-    fi
     pid=$(cat "$file" 2>/dev/null || true)
-    if zoki_is_local_run "$pid"; then
+    if [ -n "$pid" ] && zoki_is_local_run "$pid"; then
       echo "run: the station already runs from this data folder ($data): scripts/run, pid $pid," \
         "started $(ps -o lstart= -p "$pid" | sed 's/^ *//'). It holds the station's database," \
         "FTP server and simulators; close that station (its main window, or Ctrl+C where it" \
         "runs) before starting it again. Nothing was changed." >&2
       return 1
     fi
-    rm -f "$file"
+    zoki_station_left "$pid" && return 1
+    [ -z "$pid" ] || rm -f "$file"
+    if (set -C; echo "$$" >"$file") 2>/dev/null; then
+      ZOKI_RUN_CLAIM="$file"
+      zoki_end_leftovers "$pid"
+      return 0
+    fi
   done
   echo "run: cannot claim the data folder $data (its file $file)." >&2
   return 1
+}
+
+# What a local run started, while it runs: one line a process, "PID START NAME", START being the
+# process's start time, so that a pid the system has given to another program since does not
+# count. A run that ends removes the file; a run that was killed (kill -9, a crash) leaves it, and
+# the next run on the data folder ends what it names.
+zoki_services_file() {
+  printf '%s/run.services\n' "$(zoki_data_dir)"
+}
+
+# zoki_start_time PID: the process's start time (clock ticks after boot); nothing when it is gone.
+zoki_start_time() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  # The fields after the command's name, which may hold blanks and parentheses itself.
+  stat=${stat##*) }
+  # shellcheck disable=SC2086
+  set -- $stat
+  printf '%s\n' "${20}"
+}
+
+# zoki_note_service NAME PID: PID, started by this run, is its NAME ("station" for the station).
+zoki_note_service() {
+  local name="$1" pid="$2" start
+  [ -n "$pid" ] || return 0
+  start=$(zoki_start_time "$pid")
+  [ -n "$start" ] || return 0
+  printf '%s %s %s\n' "$pid" "$start" "$name" >>"$(zoki_services_file)"
+}
+
+# zoki_left_running [NAME]: the processes of the services file still alive as they were noted, as
+# "PID NAME" lines; only those called NAME when it is given.
+zoki_left_running() {
+  local file; file=$(zoki_services_file)
+  local pid start name
+  [ -f "$file" ] || return 0
+  while read -r pid start name; do
+    [[ "$pid" =~ ^[0-9]+$ ]] || continue
+    [ "$(zoki_start_time "$pid")" = "$start" ] || continue
+    [ -z "${1:-}" ] || [ "$name" = "$1" ] || continue
+    printf '%s %s\n' "$pid" "$name"
+  done <"$file"
+}
+
+# zoki_station_left OLD_RUN_PID: whether a run that was killed left its station running on this
+# data folder; if so, says how to end it and what the next run will then end. Changes nothing.
+zoki_station_left() {
+  local old="$1" station pid name others=()
+  station=$(zoki_left_running station | head -n 1)
+  [ -n "$station" ] || return 1
+  station=${station%% *}
+  while read -r pid name; do
+    [ "$name" = station ] || others+=("its $name (pid $pid)")
+  done < <(zoki_left_running)
+  local list="" o
+  for o in "${others[@]}"; do list="${list:+$list, }$o"; done
+  local killed="a run of this data folder ($(zoki_data_dir)) that was killed"
+  [ -z "$old" ] || killed="$killed (scripts/run, pid $old)"
+  echo "run: $killed left its station running: pid $station, started" \
+    "$(ps -o lstart= -p "$station" | sed 's/^ *//'). That station still uses the data folder," \
+    "so no other may start beside it. Close its main window, or end it with: kill $station." \
+    "Then start scripts/run again: it ends what the killed run left running${list:+ ($list)}." \
+    "Nothing was changed." >&2
+  return 0
+}
+
+# zoki_end_leftovers OLD_RUN_PID: ends the services a run that was killed left running (its station
+# is gone: zoki_station_left), says which, and forgets them.
+zoki_end_leftovers() {
+  local old="$1" file pid name ended=""
+  file=$(zoki_services_file)
+  while read -r pid name; do
+    zoki_stop_pid "$pid"
+    ended="${ended:+$ended, }its $name (pid $pid)"
+  done < <(zoki_left_running)
+  rm -f "$file"
+  [ -n "$ended" ] || return 0
+  local killed="a run of this data folder that was killed"
+  [ -z "$old" ] || killed="$killed (scripts/run, pid $old)"
+  echo "run: $killed left services running; ended them: $ended." >&2
 }
 
 # zoki_is_local_run PID: whether PID is a scripts/run that is alive.
@@ -215,9 +298,11 @@ zoki_is_local_run() {
     tr '\0' '\n' <"/proc/$1/cmdline" 2>/dev/null | grep -Eq '(^|/)scripts/run$'
 }
 
-# zoki_release_data_dir: gives up the claim zoki_claim_data_dir made.
+# zoki_release_data_dir: gives up the claim zoki_claim_data_dir made, with the list of what the run
+# started (it has stopped all of it by then).
 zoki_release_data_dir() {
   if [ -n "${ZOKI_RUN_CLAIM:-}" ] && [ "$(cat "$ZOKI_RUN_CLAIM" 2>/dev/null)" = "$$" ]; then
+    rm -f "$(zoki_services_file)"
     rm -f "$ZOKI_RUN_CLAIM"
   fi
 }
@@ -268,10 +353,14 @@ zoki_start_station_mariadb() {
         "$(zoki_logins_file)." >&2
       return 1
     fi
-    mariadbd --no-defaults "${user_opt[@]}" --datadir="$dir/data" --socket="$sock" \
+    # Each service of the local run runs in a session of its own: a hang-up of the run's terminal
+    # reaches the run and the station only, and the run stops the station first, while the
+    # services it closes its work with are still there.
+    setsid mariadbd --no-defaults "${user_opt[@]}" --datadir="$dir/data" --socket="$sock" \
       --port="$port" --bind-address=127.0.0.1 --skip-log-bin --pid-file="$dir/mariadbd.pid" \
       >>"$dir/mariadbd.log" 2>&1 &
     ZOKI_STATION_MARIADB_PID=$!
+    zoki_note_service "database server" "$ZOKI_STATION_MARIADB_PID"
     local i
     for i in $(seq 1 120); do
       mariadb-admin --no-defaults --socket="$sock" -u"$admin" ping >/dev/null 2>&1 && break
@@ -402,9 +491,10 @@ zoki_start_station_ftp() {
       "port as \"FTPPort\" in the group \"Status\" of $settings." >&2
     return 1
   fi
-  /usr/bin/python3 "$root/tools/zoki-ftp-server.py" --host 127.0.0.1 --port "$STATUS_PORT" \
+  setsid /usr/bin/python3 "$root/tools/zoki-ftp-server.py" --host 127.0.0.1 --port "$STATUS_PORT" \
     --dir "$dir/root" --logins "$logins" >"$dir/server.log" 2>&1 &
   ZOKI_STATION_FTP_PID=$!
+  zoki_note_service "FTP server" "$ZOKI_STATION_FTP_PID"
   if ! zoki_wait_for_line "$dir/server.log" 'listening on' "$ZOKI_STATION_FTP_PID"; then
     zoki_service_failed "the status report's FTP server" "$ZOKI_STATION_FTP_PID" "$dir/server.log"
     ZOKI_STATION_FTP_PID=""
@@ -439,9 +529,10 @@ zoki_start_analyser_sim() {
     fi
     port=0
   fi
-  "$build/tools/zoki-analyser-sim" --port "$port" --snapshot-dir "$status" \
+  setsid "$build/tools/zoki-analyser-sim" --port "$port" --snapshot-dir "$status" \
     --waterfall "$status/waterfall.jpg" >"$log" 2>&1 &
   ZOKI_ANALYSER_SIM_PID=$!
+  zoki_note_service "analyser simulator" "$ZOKI_ANALYSER_SIM_PID"
   if ! zoki_wait_for_line "$log" 'listening on http://' "$ZOKI_ANALYSER_SIM_PID"; then
     zoki_service_failed "the analyser simulator" "$ZOKI_ANALYSER_SIM_PID" "$log"
     ZOKI_ANALYSER_SIM_PID=""
@@ -465,12 +556,47 @@ zoki_start_rotor_sim() {
   local line="$data/rotor-line" log="$data/rotor-sim.log"
   ZOKI_ROTOR_SIM_PID=""
   mkdir -p "$data" || return 1
-  "$build/tools/zoki-rotor-sim" --link "$line" --az-start 40 --el-start 20 >"$log" 2>&1 &
+  setsid "$build/tools/zoki-rotor-sim" --link "$line" --az-start 40 --el-start 20 >"$log" 2>&1 &
   ZOKI_ROTOR_SIM_PID=$!
+  zoki_note_service "rotor simulator" "$ZOKI_ROTOR_SIM_PID"
   if ! zoki_wait_for_line "$log" '^device ' "$ZOKI_ROTOR_SIM_PID"; then
     zoki_service_failed "the rotor simulator" "$ZOKI_ROTOR_SIM_PID" "$log"
     ZOKI_ROTOR_SIM_PID=""
     return 1
   fi
   export ZOKI_ROTOR_DEVICE="$line"
+}
+
+# zoki_start_xvfb: a virtual X server for a station started where there is no display, as large as
+# the station's windows need, on the first free display from :99, opened only with its own key
+# (the data folder's xvfb/auth). Exports DISPLAY and XAUTHORITY; sets ZOKI_XVFB_PID.
+zoki_start_xvfb() {
+  local dir; dir="$(zoki_data_dir)/xvfb"
+  local auth="$dir/auth" log="$dir/xvfb.log" n cookie i
+  ZOKI_XVFB_PID=""
+  mkdir -p "$dir" && chmod 700 "$dir" || return 1
+  cookie=$(/usr/bin/python3 -c 'import secrets; print(secrets.token_hex(16))')
+  for n in $(seq 99 199); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    rm -f "$auth"
+    (umask 077 && : >"$auth" && xauth -q -f "$auth" add ":$n" . "$cookie") || return 1
+    setsid Xvfb ":$n" -screen 0 1680x1050x24 -nolisten tcp -auth "$auth" >"$log" 2>&1 &
+    ZOKI_XVFB_PID=$!
+    zoki_note_service "virtual X server" "$ZOKI_XVFB_PID"
+    for i in $(seq 1 40); do
+      [ -S "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$ZOKI_XVFB_PID" 2>/dev/null || break
+      sleep 0.25
+    done
+    if [ -S "/tmp/.X11-unix/X$n" ] && kill -0 "$ZOKI_XVFB_PID" 2>/dev/null; then
+      export DISPLAY=":$n" XAUTHORITY="$auth"
+      return 0
+    fi
+    # Another server took the display in the meantime: the next one.
+    zoki_stop_pid "$ZOKI_XVFB_PID"
+    ZOKI_XVFB_PID=""
+  done
+  echo "run: no virtual X server could be started; its log $log ends:" >&2
+  tail -n 20 "$log" >&2
+  return 1
 }

@@ -4,6 +4,7 @@
 // would end the run.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
 #include <functional>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "equipment/uSDRConsole.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
+#include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "tests/support/Fixtures.h"
 #include "ui_uMount.h"
@@ -198,6 +200,73 @@ TEST_F(SettingsRange, EveryStoredValueIsBroughtIntoItsRange) {
     Store(c.key, c.values);
     createWindows();
     c.check();
+    DestroyWindows();
+  }
+  createWindows();  // for the fixture to tear down
+}
+
+// A group the windows read whole and give up on (a value missing or unreadable) is replaced by its
+// defaults, which are written at the close. That is never done without a word: before the group
+// is deleted, the station's log names the group, the value and what is wrong with it, and the
+// values the group held; the main window's alert panel shows the note.
+TEST_F(SettingsRange, AGroupThatFallsBackToItsDefaultsIsNamedBeforeItIsReplaced) {
+  auto without = [](TValues v, std::initializer_list<const char*> names) {
+    for (const char* name : names) std::erase_if(v, [&](const auto& p) { return p.first == name; });
+    return v;
+  };
+  const struct {
+    const char* name;
+    QString key;
+    TValues values;
+    QString group;
+    QString fault;
+  } cases[] = {
+      // As a hand-made group holds it: the site left out.
+      {"mount without its site", kMount, without(kGoodMount, {"GridSquare", "Latitude", "Longitude"}), "Mount",
+       "'Longitude' is missing"},
+      {"mount zone width unreadable", kMount, With(kGoodMount, "ZoneWidth", "wide"), "Mount",
+       "'ZoneWidth' is not a number: 'wide'"},
+      {"main window without its row numbers", kZOKI, without(kGoodZOKI, {"LastConstRecNr"}), "ZOKI",
+       "'LastConstRecNr' is missing"},
+      {"receiver rate unreadable", kReceiver, With(kGoodReceiver, "Rate", "fast"), "Receiver/R7000",
+       "'Rate' is not a number: 'fast'"},
+      {"receiver port out of range", kReceiver, With(kGoodReceiver, "Port", "0"), "Receiver/R7000",
+       "Invalid value for 'Port'"},
+      {"antenna without its baud", kAntenna, without(kGoodAntenna, {"Baud"}), "Antenna", "'Baud' is missing"},
+      {"file manager without its place", kFileManager,
+       TValues{{"Top", "40"}, {"ZMLFile", "/home/op/station.xml"}}, "File Manager", "'Left' is missing"},
+  };
+  const struct {
+    QString key;
+    TValues values;
+  } goods[] = {{kZOKI, kGoodZOKI}, {kAntenna, kGoodAntenna}, {kMount, kGoodMount},
+               {kReceiver, kGoodReceiver}, {kFileManager, kGoodFileManager}};
+  auto log = [] {
+    QFile f(LogFile());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  };
+
+  // Groups read whole say nothing.
+  for (const auto& g : goods) Store(g.key, g.values);
+  createWindows();
+  EXPECT_EQ(log(), "");
+  DestroyWindows();
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(LogFile());
+    for (const auto& g : goods) Store(g.key, g.values);
+    Store(c.key, c.values);
+    createWindows();
+    const QString note = QStringLiteral("Settings group \"%1\" fell back to its defaults: %2").arg(c.group, c.fault);
+    EXPECT_EQ(frmZOKI->panelText(5), note);
+    const QStringList lines = log().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << log().toStdString();
+    EXPECT_TRUE(lines[0].contains(note)) << lines[0].toStdString();
+    // Named with what it held, though the group is gone from the file by now.
+    for (const auto& [name, value] : c.values)
+      EXPECT_TRUE(lines[0].contains(name + '=' + value)) << name.toStdString() << " in " << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(SettingsFile()));
     DestroyWindows();
   }
   createWindows();  // for the fixture to tear down

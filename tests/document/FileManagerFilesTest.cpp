@@ -302,10 +302,23 @@ TEST_F(FileManagerFiles, SaveWritesTheFileOpenedLastThroughTheDialog) {
   run(&TfrmFileManager::btnZMLSaveClick);
   EXPECT_EQ(TargetOfFile(a), "A");
   EXPECT_NE(panel(1), "Save Complete");
-  // Save As, cancelled: the panel keeps its text and nothing is written.
+  // Save As, cancelled or failing to write: nothing is written, and the status, the Save button
+  // and the group are as they were.
+  const QString status = panel(1);
+  const bool saveItem = fm->ui->mnuSaveZML->isEnabled();
+  ASSERT_FALSE(fm->ui->btnZMLSave->isEnabled());
   run(&TfrmFileManager::btnZMLSaveAsClick);
-  EXPECT_EQ(panel(1), "... SaveAs working...");
-  EXPECT_TRUE(fm->ui->btnZMLSave->isEnabled());
+  pick(path("no such folder/e.xml"));
+  run(&TfrmFileManager::btnZMLSaveAsClick);
+  EXPECT_EQ(dialogs.exceptions.size(), 1) << "the write's failure is shown";
+  dialogs.exceptions.clear();
+  EXPECT_FALSE(QFileInfo::exists(path("no such folder/e.xml")));
+  EXPECT_EQ(panel(1), status);
+  EXPECT_FALSE(fm->ui->btnZMLSave->isEnabled());
+  EXPECT_EQ(fm->ui->mnuSaveZML->isEnabled(), saveItem);
+  EXPECT_TRUE(fm->ui->gbZML->isEnabled());
+  EXPECT_FALSE(busy(fm->ui->gbZML));
+  EXPECT_EQ(fm->ZMLFileName(), a);
 
   pick(c);
   run(&TfrmFileManager::btnOpenZMLFileClick);
@@ -390,8 +403,9 @@ TEST_F(FileManagerFiles, AFailedSaveLeavesTheOldFileWhole) {
   ASSERT_EQ(dialogs.exceptions.size(), 1);
   EXPECT_EQ(ReadFile(a), before);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.xml")}) << "nothing left beside it";
-  EXPECT_FALSE(fm->ui->gbZML->isEnabled()) << "the group stays as the failure left it";
-  EXPECT_TRUE(busy(fm->ui->gbZML));
+  // The failure is shown; the group is given back for the next try.
+  EXPECT_TRUE(fm->ui->gbZML->isEnabled());
+  EXPECT_FALSE(busy(fm->ui->gbZML));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -505,18 +519,28 @@ TEST_F(FileManagerWav, TheQuestionAndItsThreeAnswers) {
 }
 
 TEST_F(FileManagerWav, BrokenAndMissingFilesAndNoStore) {
-  // Menu "&WAV File" > "Save &As" before any WAV was opened.
+  // Menu "&WAV File" > "Save &As" before any WAV was opened: nothing is written, and the group,
+  // the file name and its field are given back as they were.
+  const QString field = fm->ui->edWAVFileName->text();
+  const QString name = fm->WAVFileName();
   pick(path("new.wav"));
   run(&TfrmFileManager::btnSaveAsWAVClick);
   EXPECT_EQ(dialogs.messages.last(), "No WAVRiff...");
   EXPECT_EQ(panel(5), "Nothing saved: no WAV file is open");
   EXPECT_EQ(panel(1), "ZML is Active");
   EXPECT_FALSE(QFileInfo::exists(path("new.wav")));
-  EXPECT_FALSE(fm->ui->gbWavFile->isEnabled()) << "until the next document open";
-  EXPECT_TRUE(busy(fm->ui->gbWavFile));
-  dialogs.answers.push_back(mrYes);
-  run(&TfrmFileManager::btnDefaultZMLClick);
   EXPECT_TRUE(fm->ui->gbWavFile->isEnabled());
+  EXPECT_FALSE(busy(fm->ui->gbWavFile));
+  EXPECT_EQ(fm->ui->edWAVFileName->text(), field);
+  EXPECT_EQ(fm->WAVFileName(), name);
+  // The WAV opened next can be tagged.
+  openWav(wav);
+  EXPECT_TRUE(fm->ui->btnWaveFileOpen->isEnabled() && fm->ui->btnWaveFileOpen->isVisibleTo(fm.get()));
+  EXPECT_TRUE(fm->ui->btnSaveWAV->isEnabled() && fm->ui->gbWavFile->isEnabled());
+  EXPECT_TRUE(fm->ui->btnSaveAsWAV->isEnabled());
+  run(&TfrmFileManager::btnSaveWAVClick);
+  EXPECT_EQ(panel(5), "... WAV save complete");
+  EXPECT_EQ(chunks(wav).last(), "ZML ");
 
   // A good file first, so the failures below must also switch its save off.
   openWav(wav);
@@ -567,8 +591,19 @@ TEST_F(FileManagerWav, SaveAsWritesTheWholeFileElsewhereAndAFailureLeavesTheTarg
   }
   ASSERT_EQ(dialogs.exceptions.size(), 1);
   EXPECT_EQ(ReadFile(wav), before);
-  EXPECT_FALSE(fm->ui->gbWavFile->isEnabled());
-  EXPECT_TRUE(busy(fm->ui->gbWavFile));
+  // The failure is shown; the group is given back for the next try.
+  EXPECT_TRUE(fm->ui->gbWavFile->isEnabled());
+  EXPECT_FALSE(busy(fm->ui->gbWavFile));
+
+  // A Save As that fails leaves the name of the file that was written last.
+  const QString shown = fm->ui->edWAVFileName->text();
+  pick(path("no such folder/other.wav"));
+  run(&TfrmFileManager::btnSaveAsWAVClick);
+  ASSERT_EQ(dialogs.exceptions.size(), 2);
+  EXPECT_EQ(fm->WAVFileName(), copy);
+  EXPECT_EQ(fm->ui->edWAVFileName->text(), shown);
+  EXPECT_TRUE(fm->ui->gbWavFile->isEnabled());
+  EXPECT_FALSE(busy(fm->ui->gbWavFile));
 }
 
 TEST_F(FileManagerWav, TagAndSaveWritesTheFileOpenedLastNotTheLastSaveAs) {
@@ -741,11 +776,16 @@ TEST_F(FileManagerJpg, TheStatusBarShowsWhatItSaysOfTheFilesWhole) {
 
 TEST_F(FileManagerJpg, CancelAndUnreadableFilesWriteNothing) {
   fm->setTarget(QStringLiteral("x"));
+  const QString field = fm->ui->edJPGFileName->text();
+  const QString name = fm->JPGFileName();
   pick(path("out.jpg"));
   run(&TfrmFileManager::btnSaveAsJPGClick);  // no JPG opened at all
   EXPECT_EQ(panel(5), "Nothing saved: no JPG picture is open");
   EXPECT_FALSE(QFileInfo::exists(path("out.jpg")));
   EXPECT_TRUE(fm->ui->gbJPGFile->isEnabled());
+  EXPECT_FALSE(busy(fm->ui->gbJPGFile));
+  EXPECT_EQ(fm->ui->edJPGFileName->text(), field) << "the name that was not written is not shown";
+  EXPECT_EQ(fm->JPGFileName(), name);
 
   fm->setTarget(QStringLiteral("in the JPG"));
   openJpg(jpg);
@@ -918,17 +958,30 @@ TEST_F(FileManagerFiles, EachFileDialogWithItsTitleFolderAndFilter) {
   } cases[] = {
       {&TfrmFileManager::btnOpenZMLFileClick, {"Open", "ZML File To Open", QDir::homePath(), xml}},
       {&TfrmFileManager::btnZMLSaveAsClick, {"Save", "", QDir::homePath(), xml}},
-      {&TfrmFileManager::btnWaveFileOpenClick, {"Open", "WAV File to modify", "", wav}},
-      {&TfrmFileManager::btnSaveAsWAVClick, {"Save", "", "", wav}},
+      // Before any dialog ended, the dialogs without a folder of their own start at home too,
+      // never in the folder the station was started from.
+      {&TfrmFileManager::btnWaveFileOpenClick, {"Open", "WAV File to modify", QDir::homePath(), wav}},
+      {&TfrmFileManager::btnSaveAsWAVClick, {"Save", "", QDir::homePath(), wav}},
       {&TfrmFileManager::btnJPGFileOpenClick, {"Open", "JPG FIle to Open", qEnvironmentVariable("ZOKI_DATA_DIR"), "JPG Files (*.jpg)"}},
       // The pattern, not the text's capitals, decides which files are listed.
-      {&TfrmFileManager::btnSaveAsJPGClick, {"Save", "", "", "JPG Files (*.JPG) (*.jpg)"}},
+      {&TfrmFileManager::btnSaveAsJPGClick, {"Save", "", QDir::homePath(), "JPG Files (*.JPG) (*.jpg)"}},
   };
   for (const auto& c : cases) {
     dialogs.fileDialogs.clear();
     run(c.handler);  // cancelled: nothing else happens
     EXPECT_EQ(dialogs.fileDialogs, QList<QStringList>{c.dialog});
   }
+  // Later they start where the last dialog ended; those with a folder of their own keep it.
+  pick(path("missing.wav"));
+  run(&TfrmFileManager::btnWaveFileOpenClick);
+  dialogs.fileDialogs.clear();
+  for (auto handler : {&TfrmFileManager::btnSaveAsWAVClick, &TfrmFileManager::btnSaveAsJPGClick,
+                       &TfrmFileManager::btnOpenZMLFileClick})
+    run(handler);
+  ASSERT_EQ(dialogs.fileDialogs.size(), 3);
+  EXPECT_EQ(dialogs.fileDialogs[0][2], dir.path());
+  EXPECT_EQ(dialogs.fileDialogs[1][2], dir.path());
+  EXPECT_EQ(dialogs.fileDialogs[2][2], QDir::homePath());
   EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
 }
 

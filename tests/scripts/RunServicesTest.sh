@@ -241,6 +241,89 @@ else
 fi
 end_case
 
+# noted_pids: the pids the running run noted in the data folder, one a line.
+noted_pids() {
+  cut -d' ' -f1 "$DATA/run.services" 2>/dev/null
+}
+# gone PID...: waits up to 30 s until none of the processes is alive.
+gone() {
+  local p _
+  for _ in $(seq 1 120); do
+    for p in "$@"; do kill -0 "$p" 2>/dev/null && break; p=""; done
+    [ -z "$p" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+start_case "a run that was killed: the next one names the station it left and changes nothing, then ends what it left"
+start_run
+if [ -z "$STATION_PID" ]; then
+  fail "the run did not start the station"
+else
+  left=$(noted_pids | grep -vx "$STATION_PID")
+  [ "$(echo "$left" | wc -w)" -eq 5 ] || fail "the run noted $(echo "$left" | wc -w) services: $(cat "$DATA/run.services")"
+  killed=$RUN_PID
+  kill -9 "$RUN_PID"
+  wait "$RUN_PID" 2>/dev/null
+  RUN_PID=""
+  before=$(cd "$WORK" && find config data home -path data/ZOKI/mariadb/data -prune -o -printf '%p %s %T@\n' 2>/dev/null | sort)
+  timeout 60 "$SRC/scripts/run" >"$OUT" 2>&1 </dev/null
+  rc=$?
+  [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] || fail "the run after the killed one ended with $rc"
+  expect_in_output "that was killed (scripts/run, pid $killed) left its station running: pid $STATION_PID"
+  expect_in_output "kill $STATION_PID"
+  ! grep -Eq 'cannot listen|Stop that program|setup:|Building' "$OUT" || fail "the run went on, or advised another station"
+  after=$(cd "$WORK" && find config data home -path data/ZOKI/mariadb/data -prune -o -printf '%p %s %T@\n' 2>/dev/null | sort)
+  [ "$before" = "$after" ] || fail "the run changed files: $(diff <(echo "$before") <(echo "$after"))"
+  for p in $STATION_PID $left; do kill -0 "$p" 2>/dev/null || fail "process $p of the killed run ended"; done
+
+  # Its station closed: the next run ends the services the killed run left, then goes its way
+  # (here it stops at an analyser port that is taken, after its database and FTP server came
+  # up where the killed run's were).
+  kill "$STATION_PID"
+  gone "$STATION_PID" || fail "the station did not end"
+  STATION_PID=""
+  port=$(zoki_free_port)
+  hold "$port"
+  run_stops ZOKI_ANALYSER_PORT="$port"
+  release "$HOLDER"
+  expect_in_output "cannot listen on 127.0.0.1:$port (ZOKI_ANALYSER_PORT)"
+  expect_in_output "that was killed (scripts/run, pid $killed) left services running; ended them:"
+  for p in $left; do grep -q "(pid $p)" "$OUT" || fail "the run did not name process $p"; done
+  gone $left || fail "what the killed run left still runs"
+  [ ! -e "$DATA/run.services" ] && [ ! -e "$DATA/run.pid" ] || fail "the run left its lists in the data folder"
+  services_down
+fi
+end_case
+
+start_case "a hang-up of the run's terminal ends the station first, then every service"
+# The run leads a session of its own, as in a terminal; the hang-up reaches that session.
+setsid "$SRC/scripts/run" >"$OUT" 2>&1 </dev/null &
+RUN_PID=$!
+STATION_PID=""
+for _ in $(seq 1 1200); do
+  STATION_PID=$(awk '$3 == "station" {print $1}' "$DATA/run.services" 2>/dev/null)
+  [ -n "$STATION_PID" ] && break
+  kill -0 "$RUN_PID" 2>/dev/null || break
+  sleep 0.5
+done
+if [ -z "$STATION_PID" ]; then
+  fail "the run did not start the station"
+else
+  sleep 3  # the station up and connected to its X server
+  all=$(noted_pids)
+  kill -HUP -- "-$RUN_PID"
+  wait "$RUN_PID"
+  RUN_PID=""
+  gone $all || fail "processes of the run outlived it: $(for p in $all; do kill -0 "$p" 2>/dev/null && ps -o comm= -p "$p"; done)"
+  ! grep -q 'X11 connection broke' "$OUT" || fail "the station lost its X server before it ended"
+  [ ! -e "$DATA/run.services" ] && [ ! -e "$DATA/run.pid" ] || fail "the run left its lists in the data folder"
+  STATION_PID=""
+  services_down
+fi
+end_case
+
 start_case "a claim left by a run that was killed does not stop the next run"
 sleep 0.1 &
 dead=$!
