@@ -12,8 +12,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 #include <unistd.h>
 
@@ -120,37 +122,77 @@ TEST_F(StopSignal, SignalsReadDuringATickEndTheStationOnceAfterIt) {
   EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('|').toStdString();
 }
 
-TEST_F(StopSignal, DuringAStalledAnalysersWaitEndsTheWaitAndThenTheStation) {
-  // The analyser falls silent during a scan and the refresh timer runs: the signal comes while a
-  // tick waits. That wait ends at once, no further tick starts a wait of its own, and the station
-  // ends with its scan closed; the closing itself may try the silent analyser once.
-  constexpr int kSilentSeconds = 5;
+namespace {
+
+// The station scanning against a simulator process that falls silent; a silent call gives up
+// after kSilentSeconds.
+class AStopSignalOnASilentAnalyser : public StopSignal, public ::testing::WithParamInterface<TStopSignal> {
+ protected:
+  static constexpr int kSilentSeconds = 5;
+  int scanningOnASilentAnalyser() {
+    useSimulatorProcess(sim, {"--frame-ms", "86400000", "--hit-every", "0"}, kSilentSeconds);
+    const int scanId = scanningWatched();
+    QObject::connect(frmZOKI, &TfrmZOKI::formClosed, frmZOKI, [this] { closedInTick = frmZOKI->InTick(); });
+    sim.pause();
+    return scanId;
+  }
+  void TearDown() override {
+    sim.resume();
+    sim.stop();
+    StopSignal::TearDown();
+  }
   SimProcess sim;
-  useSimulatorProcess(sim, {"--frame-ms", "86400000", "--hit-every", "0"}, kSilentSeconds);
-  const int scanId = scanningWatched();
   bool closedInTick = true;
-  QObject::connect(frmZOKI, &TfrmZOKI::formClosed, frmZOKI, [&] { closedInTick = frmZOKI->InTick(); });
-  sim.pause();
+};
+
+}  // namespace
+
+TEST_P(AStopSignalOnASilentAnalyser, DuringAWaitEndsTheStationAtOnceWithItsScanClosed) {
+  // The analyser falls silent during a scan and the refresh timer runs: the signal comes while a
+  // tick waits. The station ends with its scan closed long before one more wait for the silent
+  // analyser would be over: neither the tick nor the closing waits out the silence.
+  const int scanId = scanningOnASilentAnalyser();
   frmZOKI->tmrRefresh->setInterval(100);
   frmZOKI->tmrRefresh->start();
+  std::atomic<qint64> signalled{0};
   QElapsedTimer t;
   t.start();
-  std::thread signaller([] {
+  std::thread signaller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ::kill(::getpid(), SIGTERM);
+    signalled = t.elapsed();
+    ::kill(::getpid(), GetParam().number);
   });
   untilClosed(30000);
   signaller.join();
   ASSERT_EQ(closed, 1);
-  // One wait on the silent analyser lasts its low-speed time and up to two seconds more (libcurl
-  // checks the speed once a second); a second wait after the signal would add the time again.
-  EXPECT_LT(t.elapsed(), 1500 + 2000 * kSilentSeconds)
-      << "the station waited for the silent analyser more than once after the signal";
+  const qint64 afterTheSignal = t.elapsed() - signalled;
+  std::printf("%s during a wait on a silent analyser: the station ended %lld ms after it\n", GetParam().name,
+              afterTheSignal);
+  // A wait on the silent analyser lasts its low-speed time and up to two seconds more (libcurl
+  // checks the speed once a second): an end within half the low-speed time waited for none.
+  EXPECT_LT(afterTheSignal, 500 * kSilentSeconds) << "the station waited for the silent analyser after the signal";
   EXPECT_FALSE(closedInTick);
   EXPECT_NE(scanColumn("end_date_time", scanId), "0001-01-01 00:00:00");
-  sim.resume();
-  sim.stop();
 }
+
+TEST_P(AStopSignalOnASilentAnalyser, BetweenTwoCallsIsNotForgottenByTheNextWait) {
+  // The signal lands while no call runs (here: before the tick); the tick's next call finds the
+  // analyser silent and gives up on it at once, and the closing follows the tick.
+  const int scanId = scanningOnASilentAnalyser();
+  ASSERT_EQ(::kill(::getpid(), GetParam().number), 0);
+  QElapsedTimer t;
+  t.start();
+  tick();
+  const qint64 tickMs = t.elapsed();
+  EXPECT_LT(tickMs, 500 * kSilentSeconds) << "the tick's wait forgot the signal";
+  untilClosed(30000);
+  ASSERT_EQ(closed, 1);
+  EXPECT_LT(t.elapsed(), 500 * kSilentSeconds) << "the closing waited for the silent analyser";
+  EXPECT_FALSE(closedInTick);
+  EXPECT_NE(scanColumn("end_date_time", scanId), "0001-01-01 00:00:00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, AStopSignalOnASilentAnalyser, ::testing::ValuesIn(kStopSignals));
 
 TEST_F(StopSignal, DuringTheStatusUploadWaitsForItsEnd) {
   // The upload's wait lets every event through: the signal is read inside it, and the station

@@ -1,11 +1,13 @@
-// The operator's input while a tick waits for a silent analyser: a key Qt matches against its
-// shortcut map, a menu key, a click on the state lamp; none of them may run inside the wait, and
-// none may act after it on a state the operator never saw. A serial line's data waits for the
-// wait's end and is not lost.
+// The operator's input while a tick waits for the analyser. While the analyser answers normally
+// (on the network, tens of ms a call) every click and key acts once the tick is over, in its
+// order, once: a key through the shortcut map. While it stalls, none of them may act, inside the
+// wait or after it on a state the operator never saw, and the alert panel says so. A serial
+// line's data waits for the wait's end and is not lost.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSerialPort>
@@ -20,6 +22,7 @@
 #include "equipment/uSDRConsole.h"
 #include "platform/Controls.h"
 #include "platform/Settings.h"
+#include "status/uStatus.h"
 #include "tests/support/StationRig.h"
 #include "ui_uFileManager.h"
 #include "ui_uZOKI.h"
@@ -78,6 +81,8 @@ class WaitInput : public StationRig {
   }
   // The analyser falls silent: every call is answered only long after the link gives up on it.
   void stall() { analyser.sim().AddRule({"*", sim::TFault::Delay, -1, 3000}); }
+  // The analyser is healthy but away on the network: every call waits a little for its answer.
+  void away(int ms) { analyser.sim().AddRule({"*", sim::TFault::Delay, -1, ms}); }
   void recover() { analyser.sim().ClearRules(); }
 
   // Writes down every action, button and lamp handler of the file manager and the main window
@@ -94,14 +99,25 @@ class WaitInput : public StationRig {
                        ran << QString(b == Qt::RightButton ? "right" : "left") + " lamp " + where();
                      });
   }
-  // One tick that waits for the silent analyser while `input` comes 300 ms into the wait; then
-  // what the input left behind is handed on.
-  void tickWithInput(const std::function<void()>& input) {
+  // One tick while `input` comes `ms` into it; then what the input left behind is handed on.
+  void tickWithInput(int ms, const std::function<void()>& input) {
     {
-      PostLater later(300, input);
+      PostLater later(ms, input);
       tick();
     }
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  // The file manager's document is open, so each tick asks the analyser for its values too.
+  void FileManagerOpen() { ASSERT_TRUE(frmFileManager->DocumentActive()); }
+  // A scan in AutoScan with the file manager the active window, its handlers watched.
+  void scanningWithTheFileManagerActive() {
+    startStation();
+    frmZOKI->ui->rgOpMode->click(AutoScan);
+    startScan();
+    frmFileManager->show();
+    QApplication::setActiveWindow(frmFileManager);
+    QCoreApplication::processEvents();
+    watchHandlers();
   }
 
   QObject context;
@@ -113,20 +129,61 @@ struct KeyCase {
   const char* keys;
 };
 
-TEST_F(WaitInput, TheFileManagersShortcutsDoNothingDuringAWaitOrAfterIt) {
-  const KeyCase cases[] = {
-      {"Open", "Ctrl+O"},
-      {"Save", "Ctrl+S"},
-      {"Print", "Ctrl+P"},
-  };
+const KeyCase kFileManagerKeys[] = {
+    {"Open", "Ctrl+O"},
+    {"Save", "Ctrl+S"},
+    {"Print", "Ctrl+P"},
+};
+
+TEST_F(WaitInput, TheStatPictureTakesEveryClickWhateverTheAnalysersDelay) {
+  // Clicks on the "Stat" picture while the station scans: each pins the status window or lets it
+  // go again. Each click comes during a tick, at another moment of it.
+  const int delays[] = {0, 8, 30, 100};
   startStation();
   frmZOKI->ui->rgOpMode->click(AutoScan);
   startScan();
-  frmFileManager->show();
-  QApplication::setActiveWindow(frmFileManager);
-  QCoreApplication::processEvents();
-  watchHandlers();
-  for (const KeyCase& c : cases) {
+  FileManagerOpen();
+  for (const int ms : delays) {
+    SCOPED_TRACE(testing::Message() << "the analyser " << ms << " ms away");
+    away(ms);
+    tick();  // how long a tick takes now
+    QElapsedTimer t;
+    t.start();
+    tick();
+    const int tickMs = std::max<int>(1, int(t.elapsed()));
+    constexpr int kClicks = 10;
+    int taken = 0;
+    for (int click = 0; click < kClicks; ++click) {
+      const bool before = frmStatus->InUse;
+      tickWithInput(click * tickMs / kClicks, [] { postClick(frmZOKI->ui->imgStatus, Qt::LeftButton); });
+      if (frmStatus->InUse != before) ++taken;
+      ASSERT_EQ(frmZOKI->getState(), ProcessScan) << alert().toStdString();
+    }
+    EXPECT_EQ(taken, kClicks);
+    EXPECT_NE(alert(), TfrmZOKI::kInputNotTaken);
+    recover();
+  }
+}
+
+TEST_F(WaitInput, TheFileManagersShortcutsDuringAWaitOnAHealthyAnalyserActOnceAfterIt) {
+  scanningWithTheFileManagerActive();
+  away(30);
+  for (const KeyCase& c : kFileManagerKeys) {
+    SCOPED_TRACE(c.name);
+    ran.clear();
+    dialogs.fileDialogs.clear();
+    dialogs.printDialogs = 0;
+    tickWithInput(50, [&] { postShortcut(frmFileManager, QKeySequence(c.keys)); });
+    ASSERT_EQ(ran.size(), 1) << ran.join('|').toStdString();
+    EXPECT_TRUE(ran[0].endsWith(" after")) << ran[0].toStdString();
+    EXPECT_LE(dialogs.fileDialogs.size() + dialogs.printDialogs, 1);
+    EXPECT_EQ(frmZOKI->getState(), ProcessScan) << alert().toStdString();
+  }
+}
+
+TEST_F(WaitInput, TheFileManagersShortcutsDoNothingDuringAStallOrAfterItAndTheAlertSaysSo) {
+  scanningWithTheFileManagerActive();
+  for (const KeyCase& c : kFileManagerKeys) {
     SCOPED_TRACE(c.name);
     ran.clear();
     dialogs.fileDialogs.clear();
@@ -141,11 +198,12 @@ TEST_F(WaitInput, TheFileManagersShortcutsDoNothingDuringAWaitOrAfterIt) {
     dialogs.printDialogs = 0;
 
     stall();
-    tickWithInput([&] { postShortcut(frmFileManager, QKeySequence(c.keys)); });
+    tickWithInput(300, [&] { postShortcut(frmFileManager, QKeySequence(c.keys)); });
     EXPECT_EQ(ran, QStringList());
     EXPECT_TRUE(dialogs.fileDialogs.isEmpty());
     EXPECT_EQ(dialogs.printDialogs, 0);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(alert(), TfrmZOKI::kInputNotTaken);
     recover();
     frmZOKI->btnStateMouseDown(Qt::LeftButton);
     ran.clear();
@@ -160,7 +218,7 @@ TEST_F(WaitInput, ARightClickOnTheRedLampDuringAStallDoesNotEndWhatFollows) {
   ASSERT_EQ(frmZOKI->getState(), ProcessHit) << alert().toStdString();
   stall();
   // Meant: end this hit. The tick's calls fail meanwhile and the machine falls back.
-  tickWithInput([] { postClick(frmZOKI->ui->btnState, Qt::RightButton); });
+  tickWithInput(300, [] { postClick(frmZOKI->ui->btnState, Qt::RightButton); });
   EXPECT_EQ(ran, QStringList()) << "the click acted";
   const TState fallenBackTo = frmZOKI->getState();
   EXPECT_NE(fallenBackTo, ExitSetup);
@@ -180,7 +238,7 @@ TEST_F(WaitInput, ASerialLinesDataIsReadAfterTheWaitNotInsideIt) {
                    [&] { reads << where(); });
   stall();
   // The SDR program reports its frequency while the tick waits.
-  tickWithInput([this] { peer.write(TSDRPeer::Reply(1420500000)); });
+  tickWithInput(300, [this] { peer.write(TSDRPeer::Reply(1420500000)); });
   ASSERT_FALSE(reads.isEmpty()) << "the line's data was lost";
   EXPECT_EQ(reads.count("inside"), 0) << "the line's handler ran inside the wait";
 }
