@@ -22,6 +22,7 @@
 #include "control/ZOKIApp.h"
 #include "control/uZOKI.h"
 #include "database/uDatabase.h"
+#include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "status/uStatus.h"
 #include "tests/support/FtpServer.h"
@@ -286,3 +287,53 @@ TEST_P(TheProgram, EndsOnAStopSignalAsOnItsCloseButton) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TheProgram, ::testing::ValuesIn(kStopSignals));
+
+// ---- A station that dies
+
+TEST_F(StopSignal, AScanOpenWhenTheStationIsKilledIsClosedAtItsNextStartWithItsRecords) {
+  // The station is killed mid-hit (SIGKILL: nothing of it runs any more, as in a power cut); its
+  // next start closes the scan row when it meets that database, with the time of the last record
+  // it stored and the number of records really stored.
+  constexpr int kRecords = 3;
+  QProcess dying;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("ZOKI_DYING_DATABASE", db->name());
+  env.insert("ZOKI_DYING_DATA_DIR", DataDir());
+  env.insert("ZOKI_DYING_RECORDS", QString::number(kRecords));
+  dying.setProcessEnvironment(env);
+  dying.setProcessChannelMode(QProcess::SeparateChannels);
+  dying.start(QStringLiteral(ZOKI_DYING_STATION), {"--gtest_filter=DyingStation.ScansUntilKilled"});
+  ASSERT_TRUE(dying.waitForStarted(10000));
+  QByteArray out;
+  QElapsedTimer t;
+  t.start();
+  while (!out.contains("scanning ") && t.elapsed() < 60000 && dying.state() == QProcess::Running) {
+    dying.waitForReadyRead(200);
+    out += dying.readAllStandardOutput();
+  }
+  const qsizetype at = out.indexOf("scanning ");
+  ASSERT_GE(at, 0) << out.toStdString() << dying.readAllStandardError().toStdString();
+  const QList<QByteArray> words = out.mid(at).split('\n').first().split(' ');
+  ASSERT_EQ(words.size(), 3);
+  const int scanId = words[1].toInt();
+  ASSERT_EQ(::kill(pid_t(dying.processId()), SIGKILL), 0);
+  ASSERT_TRUE(dying.waitForFinished(10000));
+  EXPECT_EQ(dying.exitStatus(), QProcess::CrashExit);
+  ASSERT_EQ(scanColumn("end_date_time", scanId), "0001-01-01 00:00:00");
+  ASSERT_EQ(scalar("SELECT COUNT(*) FROM zoki_data z JOIN hits h ON h.hit_id = z.hit_id WHERE h.scan_id = ?", {scanId})
+                .toInt(),
+            kRecords);
+  const QString lastRecord =
+      scalar("SELECT CAST(MAX(z.date_time) AS CHAR) FROM zoki_data z JOIN hits h ON h.hit_id = z.hit_id "
+             "WHERE h.scan_id = ?",
+             {scanId})
+          .toString();
+
+  startStation();  // the next start, on the same data folder and database
+  EXPECT_EQ(scanColumn("end_date_time", scanId), lastRecord);
+  EXPECT_EQ(scanColumn("hits", scanId), QString::number(kRecords));
+  EXPECT_TRUE(frmDB->ScansLeftOpen().isEmpty());
+  std::printf("the scan row after the kill and the next start: end %s, hits %s\n",
+              scanColumn("end_date_time", scanId).toUtf8().constData(), scanColumn("hits", scanId).toUtf8().constData());
+}
