@@ -5,17 +5,21 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QWheelEvent>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QWindow>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace zoki {
@@ -96,8 +100,8 @@ enum class TInput {
 
 // The operator's input, in every form Qt hands it on: to the window, to a control, to the
 // shortcut map's action or shortcut, to the help and drag machinery.
-TInput inputKind(const QEvent& e) {
-  switch (e.type()) {
+TInput inputKind(QEvent::Type type, bool isInputEvent) {
+  switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::KeyPress:
@@ -134,9 +138,10 @@ TInput inputKind(const QEvent& e) {
     case QEvent::TabletLeaveProximity:
       return TInput::Motion;
     default:
-      return e.isInputEvent() ? TInput::Motion : TInput::None;
+      return isInputEvent ? TInput::Motion : TInput::None;
   }
 }
+TInput inputKind(const QEvent& e) { return inputKind(e.type(), e.isInputEvent()); }
 
 using THeldEvent = std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>;
 
@@ -147,10 +152,56 @@ std::optional<THeldEvent> copyOf(QObject* receiver, const QEvent& event) {
   return THeldEvent{QPointer<QObject>(receiver), std::move(copy)};
 }
 
+// The operator's input held for later: what it is and where it goes. A pointer's event is made
+// anew when it is handed on: Qt keeps one point a pointing device, shared by every event made
+// for it, so a copy kept now would show the pointer where the next event put it.
+struct THeldInput {
+  QPointer<QObject> target;
+  QEvent::Type type;
+  std::function<std::unique_ptr<QEvent>()> make;
+};
+
+std::optional<THeldInput> keptInput(QObject* receiver, const QEvent& event) {
+  const QEvent::Type type = event.type();
+  std::function<std::unique_ptr<QEvent>()> make;
+  if (const auto* m = dynamic_cast<const QMouseEvent*>(&event); m && typeid(event) == typeid(QMouseEvent)) {
+    make = [type, local = m->position(), scene = m->scenePosition(), global = m->globalPosition(),
+            button = m->button(), buttons = m->buttons(), modifiers = m->modifiers(),
+            device = m->pointingDevice(), time = m->timestamp()] {
+      auto e = std::make_unique<QMouseEvent>(type, local, scene, global, button, buttons, modifiers, device);
+      e->setTimestamp(time);
+      return std::unique_ptr<QEvent>(std::move(e));
+    };
+  } else if (const auto* w = dynamic_cast<const QWheelEvent*>(&event); w && typeid(event) == typeid(QWheelEvent)) {
+    make = [local = w->position(), global = w->globalPosition(), pixels = w->pixelDelta(),
+            angle = w->angleDelta(), buttons = w->buttons(), modifiers = w->modifiers(), phase = w->phase(),
+            inverted = w->inverted(), source = w->source(), device = w->pointingDevice(), time = w->timestamp()] {
+      auto e = std::make_unique<QWheelEvent>(local, global, pixels, angle, buttons, modifiers, phase, inverted,
+                                             source, device);
+      e->setTimestamp(time);
+      return std::unique_ptr<QEvent>(std::move(e));
+    };
+  } else if (const auto* n = dynamic_cast<const QEnterEvent*>(&event); n && typeid(event) == typeid(QEnterEvent)) {
+    make = [local = n->position(), scene = n->scenePosition(), global = n->globalPosition(),
+            device = n->pointingDevice()] {
+      return std::unique_ptr<QEvent>(std::make_unique<QEnterEvent>(local, scene, global, device));
+    };
+  } else if (event.isPointerEvent() || type == QEvent::Drop || type == QEvent::DragEnter ||
+             type == QEvent::DragMove) {
+    // Touch and tablet points, or a drag's data that is gone once the drag is over: not kept.
+    return std::nullopt;
+  } else {
+    std::optional<THeldEvent> copy = copyOf(receiver, event);
+    if (!copy) return std::nullopt;
+    make = [copy = std::make_shared<std::unique_ptr<QEvent>>(std::move(copy->second))] { return std::move(*copy); };
+  }
+  return THeldInput{QPointer<QObject>(receiver), type, std::move(make)};
+}
+
 // What the waits of one handler took from the operator and from the window system's focus, kept
 // until the handler is over (the program back in its event loop, no wait on).
 struct THeld {
-  std::vector<THeldEvent> input;
+  std::vector<THeldInput> input;
   std::vector<THeldEvent> focus;
   // Where the focus and the activation were when the first of these waits began.
   QPointer<QWidget> focusBefore;
@@ -171,6 +222,7 @@ bool nothingHeld() {
 }
 
 void handOverHeld();
+void handInputOn(const std::shared_ptr<std::deque<THeldInput>>& rest);
 
 // Hands what the handler's waits held on once the handler is over: a call for later is held by
 // every further wait of the handler, as the program's other work is.
@@ -193,9 +245,29 @@ void handOverHeld() {
       if (target) QCoreApplication::sendEvent(target, event.get());
     }
   }
-  // Posted, not sent: an input that opens a box leaves the input after it to that box's loop.
-  for (auto& [target, event] : h.input) {
-    if (target) QCoreApplication::postEvent(target, event.release());
+  handInputOn(std::make_shared<std::deque<THeldInput>>(std::make_move_iterator(h.input.begin()),
+                                                       std::make_move_iterator(h.input.end())));
+}
+
+// Sends the input on, each event once, in its order, before the event loop goes on to anything
+// else (posted, it would wait behind the next tick whenever a tick is due at once, and then be
+// taken by that tick's waits again). An input whose handler runs a loop of its own (a box) leaves
+// the rest to that loop: the rest is offered to it, and taken back when the loop never ran.
+void handInputOn(const std::shared_ptr<std::deque<THeldInput>>& rest) {
+  while (!rest->empty()) {
+    THeldInput next = std::move(rest->front());
+    rest->pop_front();
+    const auto taken = std::make_shared<bool>(false);
+    if (!rest->empty()) {
+      RunLater(QCoreApplication::instance(), [rest, taken] {
+        if (!std::exchange(*taken, true)) handInputOn(rest);
+      });
+    }
+    if (next.target) {
+      const std::unique_ptr<QEvent> event = next.make();
+      QCoreApplication::sendEvent(next.target, event.get());
+    }
+    if (std::exchange(*taken, true)) return;
   }
 }
 
@@ -396,8 +468,8 @@ void waitPaintingOnly(const std::function<bool()>& work, std::atomic<bool>& abor
       h.dropping = true;
       QCoreApplication::processEvents(kFlags);
       h.dropping = false;
-      for (const THeldEvent& e : h.input) {
-        if (inputKind(*e.second) == TInput::Action) ++h.actionsDropped;
+      for (const THeldInput& e : h.input) {
+        if (inputKind(e.type, true) == TInput::Action) ++h.actionsDropped;
       }
       h.input.clear();
     } else {
@@ -467,8 +539,8 @@ bool TakenByAWait(QObject* receiver, QEvent* event) {
     if (kind == TInput::Action) ++h.actionsDropped;
     return true;
   }
-  if (std::optional<THeldEvent> copy = copyOf(receiver, *event)) {
-    h.input.push_back(std::move(*copy));
+  if (std::optional<THeldInput> kept = keptInput(receiver, *event)) {
+    h.input.push_back(std::move(*kept));
   } else if (kind == TInput::Action) {
     ++h.actionsDropped;
   }

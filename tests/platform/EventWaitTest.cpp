@@ -232,6 +232,59 @@ TEST(PaintOnlyWait, HandsTheInputOfSeveralWaitsOnInTheOrderItWasMadeOnceTheWorkI
   EXPECT_EQ(notTaken.told, 0);
 }
 
+TEST(PaintOnlyWait, HandsTheInputOnBeforeATickThatIsDueAtOnce) {
+  // Ticks that come back to back, each waiting on the peer: the input made during one acts before
+  // the next tick begins, not only once a tick is late for once.
+  Probe probe;
+  QStringList order;
+  QObject::connect(probe.button, &QPushButton::clicked, [&] { order << "click"; });
+  int ticks = 0;
+  QTimer tick;
+  tick.setInterval(0);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    order << "tick";
+    waitWhile([&] {
+      if (ticks == 0) postClick(probe.windowHandle(), probe.button->geometry().center());
+    }, 30);
+    if (++ticks == 4) tick.stop();
+  });
+  tick.start();
+  for (int i = 0; i < 200 && tick.isActive(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(order, (QStringList{"tick", "click", "tick", "tick", "tick"}));
+}
+
+TEST(PaintOnlyWait, InputAfterAnInputThatOpensABoxReachesThatBoxWhereItWasMade) {
+  // Two clicks made during one wait: the first one's handler runs a loop of its own (a box) until
+  // the second ends it. Each click acts where it was made.
+  Probe probe;
+  auto* second = new QPushButton("Done", &probe);
+  second->setGeometry(100, 10, 80, 30);
+  second->show();
+  bool secondInsideTheBox = false;
+  QEventLoop* box = nullptr;
+  QObject::connect(probe.button, &QPushButton::clicked, [&] {
+    QEventLoop loop;
+    box = &loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);  // the test ends either way
+    loop.exec();
+    box = nullptr;
+  });
+  QObject::connect(second, &QPushButton::clicked, [&] {
+    secondInsideTheBox = box != nullptr;
+    if (box) box->quit();
+  });
+  waitWhile([&] {
+    postClick(probe.windowHandle(), probe.button->geometry().center());
+    // One click after the other, as the window system hands them on: Qt keeps one point for the
+    // pointer, which each new event of it moves.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    postClick(probe.windowHandle(), second->geometry().center());
+  });
+  settle();
+  EXPECT_EQ(probe.ran, QStringList{"click after"});
+  EXPECT_TRUE(secondInsideTheBox) << "the input after the box's waited for the box to end";
+}
+
 TEST(PaintOnlyWait, DropsTheInputOfAStallOrOfAnUnansweredExchangeAndSaysSo) {
   const std::pair<const char*, std::function<void(const std::function<void()>&)>> waits[] = {
       {"a wait that stalls", stallWhile},
