@@ -10,8 +10,11 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QSerialPort>
+#include <QStandardPaths>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -244,3 +247,70 @@ TEST_F(WaitInput, ASerialLinesDataIsReadAfterTheWaitNotInsideIt) {
 }
 
 }  // namespace
+
+// ---- The window system's own keys and clicks (an X server, driven by xdotool)
+
+namespace {
+
+// Runs xdotool with `args` (its commands, "sleep 0.3" among them) without waiting for it.
+class XInput {
+ public:
+  explicit XInput(const QStringList& args) { tool_.start(QStringLiteral("xdotool"), args); }
+  ~XInput() { tool_.waitForFinished(10000); }
+  bool started() { return tool_.waitForStarted(5000); }
+
+ private:
+  QProcess tool_;
+};
+
+bool OnX11() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 && x11->connection() && !QStandardPaths::findExecutable("xdotool").isEmpty();
+}
+
+}  // namespace
+
+TEST_F(WaitInput, TheWindowSystemsKeysAndClicksDuringAWaitActOnceAfterIt) {
+  if (!OnX11()) GTEST_SKIP() << "needs an X11 display and xdotool: the tests' xvfb entry runs it";
+  scanningWithTheFileManagerActive();
+  // Every call of a tick waits a while for the healthy analyser: a key pressed a moment into the
+  // tick comes during one of its waits.
+  away(120);
+  const QString fileManager = QString::number(frmFileManager->winId());
+  const QPoint stat = frmZOKI->ui->imgStatus->mapToGlobal(frmZOKI->ui->imgStatus->rect().center());
+  struct Case {
+    const char* name;
+    QStringList xdotool;
+    std::function<bool()> acted;
+  };
+  const bool pinned = frmStatus->InUse;
+  const Case cases[] = {
+      {"Ctrl+O on the file manager",
+       {"windowfocus", "--sync", fileManager, "sleep", "0.4", "key", "ctrl+o"},
+       [&] { return ran == QStringList{"mnuOpenZML after"} && dialogs.fileDialogs.size() == 1; }},
+      {"a click on the \"Stat\" picture",
+       {"mousemove", "--sync", QString::number(stat.x()), QString::number(stat.y()), "sleep", "0.4", "click", "1",
+        "sleep", "0.1", "mousemove", "0", "0"},
+       [&] { return frmStatus->InUse != pinned && ran.isEmpty(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ran.clear();
+    dialogs.fileDialogs.clear();
+    int insideAWait = 0;
+    {
+      XInput input(c.xdotool);
+      ASSERT_TRUE(input.started());
+      QElapsedTimer t;
+      t.start();
+      tick();
+      // The tick took longer than the input took to come: it came during the tick.
+      ASSERT_GT(t.elapsed(), 1000) << "the tick was over before the input came";
+      insideAWait = int(ran.filter(" inside").size());
+    }
+    for (int i = 0; i < 20 && !c.acted(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(insideAWait, 0);
+    EXPECT_TRUE(c.acted()) << ran.join('|').toStdString();
+    EXPECT_NE(alert(), TfrmZOKI::kInputNotTaken);
+  }
+}
