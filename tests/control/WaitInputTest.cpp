@@ -10,9 +10,11 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSerialPort>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <chrono>
@@ -182,6 +184,35 @@ TEST_F(WaitInput, TheFileManagersShortcutsDuringAWaitOnAHealthyAnalyserActOnceAf
     EXPECT_LE(dialogs.fileDialogs.size() + dialogs.printDialogs, 1);
     EXPECT_EQ(frmZOKI->getState(), ProcessScan) << alert().toStdString();
   }
+}
+
+TEST_F(WaitInput, TheFileManagersMemoKeepsWhatItShowsWhenTheFocusLeavesAndComesBackDuringAWait) {
+  // The memo shows the document anew whenever the focus enters it. The operator's window loses
+  // the activation during a tick's wait and gets it back: after the tick the memo still shows
+  // what it showed.
+  scanningWithTheFileManagerActive();
+  QPlainTextEdit* memo = frmFileManager->ui->moZML;
+  // The memo's tab ("ZML") in front.
+  for (QWidget* w = memo; w; w = w->parentWidget()) {
+    if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+      tabs->setCurrentWidget(w);
+  }
+  memo->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(memo->hasFocus());
+  memo->setPlainText("what the memo shows");
+  away(30);
+  auto activate = [](QWidget* w) {
+    QMetaObject::invokeMethod(qApp, [w] { QApplication::setActiveWindow(w); }, Qt::QueuedConnection);
+  };
+  {
+    PostLater away(40, [&] { activate(frmZOKI); });
+    PostLater back(80, [&] { activate(frmFileManager); });
+    tick();
+  }
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(memo->hasFocus());
+  EXPECT_EQ(memo->toPlainText(), "what the memo shows");
 }
 
 TEST_F(WaitInput, TheFileManagersShortcutsDoNothingDuringAStallOrAfterItAndTheAlertSaysSo) {
