@@ -147,9 +147,34 @@ THTTPChannel::~THTTPChannel() {
   api_->slist_free_all(headers_);
 }
 
+void THTTPChannel::End() {
+  ending_ = true;
+  endBy();
+}
+
+void THTTPChannel::Resume() {
+  ending_ = false;
+  endBy_ = 0;
+  endUnanswered_ = false;
+}
+
+std::chrono::steady_clock::time_point THTTPChannel::endBy() {
+  using std::chrono::steady_clock;
+  if (!ending_) return steady_clock::time_point::max();
+  // A stop signal only sets the flag: the end's grace begins when the channel first sees it.
+  steady_clock::rep by = endBy_.load();
+  if (by == 0) {
+    const steady_clock::rep mine = (steady_clock::now() + kEndGrace).time_since_epoch().count();
+    by = endBy_.compare_exchange_strong(by, mine) ? mine : by;
+  }
+  return steady_clock::time_point(steady_clock::duration(by));
+}
+
 long THTTPChannel::Post(std::string_view body, std::string& answer) {
   // One handle carries one exchange at a time.
   if (busy_) throw EAnalyserError("the analyser link is busy with another call");
+  if (ending_ && (endUnanswered_ || std::chrono::steady_clock::now() >= endBy()))
+    throw ETransportError("analyser at " + url_ + ": not asked, the station is ending");
   open();
   busy_ = true;
   struct Release {
@@ -157,6 +182,7 @@ long THTTPChannel::Post(std::string_view body, std::string& answer) {
     ~Release() { busy = false; }
   } release{busy_};
   abort_ = false;
+  callStart_ = std::chrono::steady_clock::now();
   answer.clear();
   Sink sink{&answer};
   error_[0] = '\0';
@@ -173,9 +199,13 @@ long THTTPChannel::Post(std::string_view body, std::string& answer) {
   } detach{api_, multi_, curl_};
   // The analyser on this machine answers in a fraction of a millisecond: handing such an
   // exchange to another thread would cost more than the exchange itself.
-  if (!Drive(std::chrono::steady_clock::now() + kQuickAnswer, rc)) {
-    WaitWhileEventsFlow([&] { Drive(std::chrono::steady_clock::time_point::max(), rc); }, abort_,
-                        TWaitEvents::PaintOnly);
+  if (!Drive(callStart_ + kQuickAnswer, rc)) {
+    WaitForAnswer(
+        [&] {
+          Drive(std::chrono::steady_clock::time_point::max(), rc);
+          return rc == CURLE_OK;
+        },
+        abort_);
   }
   api_->easy_setopt(curl_, CURLOPT_POSTFIELDS, nullptr);
   api_->easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
@@ -186,6 +216,7 @@ long THTTPChannel::Post(std::string_view body, std::string& answer) {
   }
   if (rc != CURLE_OK) {
     answer.clear();
+    if (ending_) endUnanswered_ = true;
     throw ETransportError("analyser at " + url_ + ": " +
                           (error_[0] ? std::string(error_)
                                      : api_->easy_strerror(static_cast<CURLcode>(rc))));
@@ -218,6 +249,11 @@ bool THTTPChannel::Drive(std::chrono::steady_clock::time_point until, int& resul
       return true;
     }
     const auto now = steady_clock::now();
+    if (ending_ && now >= std::min(endBy(), callStart_ + kEndCallGrace)) {
+      result = CURLE_OPERATION_TIMEDOUT;
+      std::snprintf(error_, sizeof error_, "no answer while the station ends");
+      return true;
+    }
     if (now >= until) return false;
     // Short polls, so an abort is heeded at once even where libcurl would wait long.
     const auto wait = std::min<steady_clock::duration>(until - now, kAbortPoll);

@@ -65,16 +65,26 @@ class THTTPChannel {
   // The bare HTTP exchange under Dispatch: POSTs `body`, returns the HTTP status and fills
   // `answer`. Raises ETransportError (and EMessageError when the answer exceeds the size cap).
   // An answer that comes within a moment is taken on this thread; a longer exchange goes on on a
-  // worker thread while this thread goes on painting its windows; no input and no timer is
-  // handled meanwhile, so nothing of the program runs inside it.
+  // worker thread while this thread goes on painting its windows (a paint-only wait): no input
+  // and no timer is handled meanwhile, so nothing of the program runs inside it, and the input
+  // made meanwhile is handed on after it, or dropped when the exchange stalled or failed.
   long Post(std::string_view body, std::string& answer);
 
   // An exchange is under way.
   bool Busy() const { return busy_; }
-  // Ends the exchange under way (within about a second) as a transport failure.
-  void Abort() { abort_ = true; }
-  // The flag Abort sets, for one who may not call it (a signal handler may only store into it).
-  std::atomic<bool>* AbortFlag() { return &abort_; }
+
+  // The station is ending (its close button, a stop signal): from now on the exchange under way
+  // and every later one wait at most kEndCallGrace for their answer, and all of them together at
+  // most kEndGrace from here; once one was not answered, the later ones fail at once. So a closing
+  // still asks a healthy analyser what it needs, and does not wait for a silent one. Holds until
+  // Resume.
+  void End();
+  // The closing is over: exchanges wait as long as the settings say again.
+  void Resume();
+  // The flag End sets, for one who may not call it (a signal handler may only store into it).
+  std::atomic<bool>* EndFlag() { return &ending_; }
+  static constexpr std::chrono::milliseconds kEndCallGrace{1000};
+  static constexpr std::chrono::milliseconds kEndGrace{1500};
 
  private:
   // The handle is made at the first exchange: the HTTP client is loaded only when needed.
@@ -91,8 +101,16 @@ class THTTPChannel {
   curl_slist* headers_ = nullptr;
   std::string url_;
   char error_[256] = {};
+  // The latest moment an exchange may end while the station ends (from the first time the end
+  // was seen; 0 until then).
+  std::chrono::steady_clock::time_point endBy();
   bool busy_ = false;
+  // Set when the wait of the exchange under way is ended from outside (the application quits).
   std::atomic<bool> abort_{false};
+  std::atomic<bool> ending_{false};
+  std::atomic<std::chrono::steady_clock::rep> endBy_{0};
+  bool endUnanswered_ = false;
+  std::chrono::steady_clock::time_point callStart_;
 };
 
 }  // namespace zoki

@@ -31,8 +31,8 @@ void StopStation() {
     QTimer::singleShot(kRetryMs, frmZOKI, StopStation);
     return;
   }
-  // As the close button: an analyser call that waits is ended, and the closing comes once the
-  // tick under way is over.
+  // As the close button: the analyser gets only a moment for each call still to come, and the
+  // closing comes once the tick under way is over.
   frmZOKI->close();
 }
 
@@ -74,7 +74,7 @@ void CreateWindows() {
 
 void WatchStopSignals() {
   g_stopSignals = std::make_unique<zoki::TStopSignals>([](int) { StopStation(); });
-  zoki::TStopSignals::SetAbortFlag(frmZOKI->ROChannel->AbortFlag());
+  zoki::TStopSignals::SetAbortFlag(frmZOKI->ROChannel->EndFlag());
 }
 
 void DestroyWindows() {

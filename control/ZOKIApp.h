@@ -12,6 +12,6 @@ void DestroyWindows();
 
 // The stop signals (SIGTERM, SIGINT, SIGHUP) end the station as its close button does, with no
 // question asked: the open scan is closed and the settings are written. The closing runs in the
-// event loop, never inside a wait on a peer; a signal ends the analyser exchange that waits.
-// Watched until DestroyWindows.
+// event loop, never inside a wait on a peer; from the signal on, the analyser gets only a moment
+// to answer each call (THTTPChannel::End), whenever the signal lands. Watched until DestroyWindows.
 void WatchStopSignals();

@@ -120,7 +120,8 @@ TfrmZOKI::TfrmZOKI(QWidget* parent)
   ui->sbZOKI->setPanelText(8, "Hit");
   ui->sbZOKI->setPanelText(10, "ZOKI Data:");
   ui->sbZOKI->reservePanel(5, {"Fail DelFiles. SpecAna off line?", "Fail getBin. SpecAna off line?",
-                               "Wait:Stuffing ZML to SpedAna", "Waiting for dB OR SpecAna "});
+                               "Wait:Stuffing ZML to SpedAna", "Waiting for dB OR SpecAna ",
+                               kInputNotTaken});
 
   struct Module {
     TImage* image;
@@ -170,7 +171,7 @@ TfrmZOKI::TfrmZOKI(QWidget* parent)
   FormCreate();
 }
 
-TfrmZOKI::~TfrmZOKI() = default;
+TfrmZOKI::~TfrmZOKI() { SetOnInputNotTaken({}); }
 
 QString TfrmZOKI::panelText(int i) const { return ui->sbZOKI->panelText(i); }
 void TfrmZOKI::setPanelText(int i, const QString& text) { ui->sbZOKI->setPanelText(i, text); }
@@ -187,9 +188,11 @@ void TfrmZOKI::FormCreate() {
   rgOpModeClick();
   setState(EnterOff);
   show();
-  // The close button, pressed while an analyser call waits, ends the call: the close (the one input
-  // a wait hands on) then comes as soon as the tick is over.
+  // The close button, pressed while an analyser call waits, leaves the call only a moment more:
+  // the close (the one input a wait heeds at once) then comes as soon as the tick is over.
   WatchCloseRequests(this, [this] { endWaitForClose(); });
+  // Input made while the analyser stalled is dropped: the operator learns that it was not taken.
+  SetOnInputNotTaken([this] { setAlert(kInputNotTaken); });
   ui->nsRemainingData->setValue(5);
 }
 
@@ -358,10 +361,12 @@ void TfrmZOKI::btnTagFileClick() {
 }
 
 void TfrmZOKI::closeEvent(QCloseEvent* e) {
+  // Whenever the close comes (inside a wait, as a call ends, between two calls, outside a tick),
+  // the analyser gets a moment to answer what is still to ask, and no more.
+  endWaitForClose();
   if (InTick() || (ROChannel && ROChannel->Busy())) {
-    // Closing now would pull the windows from under the work in progress: an analyser exchange
-    // that waits is ended, and the window closes as soon as the tick is over.
-    endWaitForClose();
+    // Closing now would pull the windows from under the work in progress: the window closes as
+    // soon as the tick is over.
     e->ignore();
     if (!FClosePending) {
       FClosePending = true;
@@ -375,19 +380,16 @@ void TfrmZOKI::closeEvent(QCloseEvent* e) {
   if (!closed_) {
     closed_ = true;
     Guarded([this] { FormClose(); });
-    // The exchange the closing ended kept only the closing's own calls from being tried; later
-    // calls (the status minute's, until the program has ended) try the analyser again.
-    FCloseAborted = false;
+    // The end held for the closing only: later calls (the status minute's, until the program has
+    // ended) ask the analyser as usual.
+    if (ROChannel) ROChannel->Resume();
     emit formClosed();
   }
   e->accept();
 }
 
 void TfrmZOKI::endWaitForClose() {
-  if (ROChannel && ROChannel->Busy()) {
-    ROChannel->Abort();
-    FCloseAborted = true;
-  }
+  if (ROChannel) ROChannel->End();
 }
 
 void TfrmZOKI::FormClose() {

@@ -133,6 +133,8 @@ class TfrmZOKI : public QMainWindow {
   QString panelText(int i) const;
   void setPanelText(int i, const QString& text);
   void setAlert(const QString& text) { setPanelText(5, text); }
+  // The alert after input made while the analyser stalled was dropped.
+  static constexpr const char* kInputNotTaken = "Input not taken: SpecAna busy";
 
   // The status window, above this one in the house: start-up hands it over as a plain form, so
   // the status picture can show and pin it without this window knowing its class.
@@ -188,9 +190,8 @@ class TfrmZOKI : public QMainWindow {
     TfrmZOKI& w_;
     bool outerDown_;
   };
-  // Calls are not tried: this round's link failed on the transport, or the closing ended an
-  // exchange.
-  bool AnalyserLinkDown() const { return FCloseAborted || (FRounds > 0 && FLinkDown); }
+  // Calls are not tried: this round's link failed on the transport.
+  bool AnalyserLinkDown() const { return FRounds > 0 && FLinkDown; }
   // A call of the current round failed on the transport.
   void AnalyserTransportFailed() {
     if (FRounds > 0) FLinkDown = true;
@@ -273,8 +274,8 @@ class TfrmZOKI : public QMainWindow {
   void bindRetest();
   // Writes the re-tested hit's verdict into its row (through the database window's retest query).
   void closeRetestedHit(bool falsified, const QString& byText);
-  // Ends an analyser exchange that waits, because the window is to close; the closing's own calls
-  // are then not tried.
+  // The window is to close: the analyser exchange under way and the ones still to come get only a
+  // moment to be answered (THTTPChannel::End).
   void endWaitForClose();
   void ReadLogins();
   void ReadSettings();
@@ -287,9 +288,6 @@ class TfrmZOKI : public QMainWindow {
   int FTickDepth = 0;
   int FRounds = 0;
   bool FLinkDown = false;
-  // The window was closed while an analyser exchange waited: the exchange was ended, and the
-  // closing's own calls are not tried. Cleared once the closing has run.
-  bool FCloseAborted = false;
   bool FClosePending = false;
   zoki::TFailureStreak FTickFailures;
   zoki::TFailureStreak FScanPostFailures;

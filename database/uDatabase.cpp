@@ -571,7 +571,7 @@ const TScan& TfrmDB::getScan() {
 }
 
 std::int32_t TfrmDB::setScan(const TScan& value) {
-  return std::int32_t(quScans->Insert({
+  const auto id = std::int32_t(quScans->Insert({
       {"target_id", value.target_id},
       {"grid_square", value.grid_square},
       {"start_date_time", SqlDateTime(value.start_date_time)},
@@ -581,6 +581,8 @@ std::int32_t TfrmDB::setScan(const TScan& value) {
       {"hits", value.hits},
       {"notes", value.notes},
   }));
+  noteScanOpen(id, value);
+  return id;
 }
 
 void TfrmDB::ScanPost(std::int32_t scan_id) {
@@ -594,6 +596,7 @@ void TfrmDB::ScanPost(std::int32_t scan_id) {
   scan.end_date_time = GetCurrentUTC();
   scan.end_freq = frmReceiver ? frmReceiver->GetReceiverFrequency() : 0;
   scan.hits = quScans->Tag;
+  const bool wasOpen = forgetScanOpen(scan);
   bool exists = false;
   try {
     if (!conDB.Connected()) {
@@ -607,157 +610,15 @@ void TfrmDB::ScanPost(std::int32_t scan_id) {
                                      return s.scan_id == scan_id && s.Server == scan.Server &&
                                             s.Port == scan.Port && s.Database == scan.Database;
                                    });
-    if (!known) {
-      FScansLeftOpen << scan;
-      saveScansLeftOpen();
-    }
+    if (!known) FScansLeftOpen << scan;
+    if (!known || wasOpen) saveScansLeftOpen();
     throw;
   }
+  if (wasOpen) saveScansLeftOpen();
   if (!exists) {
     throw EDatabaseError(QStringLiteral("scans: there is no scan %1 to close").arg(scan_id));
   }
   quScans->Tag = 0;
-}
-
-bool TfrmDB::closeScan(const TScanLeftOpen& scan) {
-  const zoki::TFieldValues closing = {
-      {"end_date_time", SqlDateTime(scan.end_date_time)},
-      {"end_freq", qlonglong(scan.end_freq)},
-      {"hits", scan.hits},
-  };
-  // Only a row that is still open is closed: a second post of the same scan changes nothing,
-  // and no other row is touched whatever the grid shows.
-  const int changed = conDB.ExecKept(
-      "UPDATE scans SET end_date_time = ?, end_freq = ?, hits = ? "
-      "WHERE scan_id = ? AND end_date_time = ?",
-      {closing[0].second, closing[1].second, closing[2].second, scan.scan_id,
-       SqlDateTime(zoki::kUnassignedDate)});
-  if (changed != 0) {
-    // The row held now holds what was written, without reading it back.
-    quScans->TakeWritten(scan.scan_id, closing);
-    return true;
-  }
-  if (conDB.SelectValue("SELECT COUNT(*) FROM scans WHERE scan_id = ?", {scan.scan_id}).toInt() == 0) {
-    return false;
-  }
-  quScans->RefreshRow(scan.scan_id);  // closed before: as the server has it
-  return true;
-}
-
-void TfrmDB::closeScansLeftOpen() {
-  // Ids belong to the database they were made in: a row left open in another one waits for a
-  // connection to that one.
-  const qsizetype before = FScansLeftOpen.size();
-  for (auto it = FScansLeftOpen.begin(); it != FScansLeftOpen.end();) {
-    if (it->Server != conDB.Server || it->Port != conDB.Port || it->Database != conDB.Database) {
-      ++it;
-      continue;
-    }
-    try {
-      closeScan(*it);
-    } catch (const std::exception&) {
-      break;  // the server went again: the rest wait for the next time
-    }
-    it = FScansLeftOpen.erase(it);
-  }
-  if (FScansLeftOpen.size() != before) saveScansLeftOpen();
-}
-
-// ---- The rows left open, kept across a restart
-
-namespace {
-
-const char* const kLeftOpenKeys[] = {"server", "port", "database", "scan_id", "end_date_time", "end_freq", "hits"};
-
-QJsonObject leftOpenToJson(const TfrmDB::TScanLeftOpen& scan) {
-  return {
-      {"server", scan.Server},
-      {"port", scan.Port},
-      {"database", scan.Database},
-      {"scan_id", scan.scan_id},
-      {"end_date_time", zoki::FromDateTime(scan.end_date_time).toString("yyyy-MM-dd HH:mm:ss.zzz")},
-      // As text: a JSON number is a double, which does not hold every 64-bit frequency.
-      {"end_freq", QString::number(scan.end_freq)},
-      {"hits", scan.hits},
-  };
-}
-
-// Throws std::invalid_argument for anything but a row as leftOpenToJson writes it.
-TfrmDB::TScanLeftOpen leftOpenFromJson(const QJsonValue& value) {
-  if (!value.isObject()) throw std::invalid_argument("an entry is not an object");
-  const QJsonObject o = value.toObject();
-  for (const char* key : kLeftOpenKeys) {
-    if (!o.contains(key)) throw std::invalid_argument(std::string("an entry has no \"") + key + "\"");
-  }
-  const auto whole = [&](const char* key, double low, double high) {
-    const QJsonValue v = o.value(key);
-    const double d = v.toDouble(-1e300);
-    if (!v.isDouble() || d != std::floor(d) || d < low || d > high) {
-      throw std::invalid_argument(std::string("\"") + key + "\" is not a whole number in range");
-    }
-    return d;
-  };
-  if (!o.value("server").isString() || !o.value("database").isString() || !o.value("end_date_time").isString() ||
-      !o.value("end_freq").isString()) {
-    throw std::invalid_argument("an entry's text is not text");
-  }
-  TfrmDB::TScanLeftOpen scan;
-  scan.Server = o.value("server").toString();
-  scan.Port = int(whole("port", 0, 65535));
-  scan.Database = o.value("database").toString();
-  scan.scan_id = std::int32_t(whole("scan_id", 1, std::numeric_limits<std::int32_t>::max()));
-  scan.end_date_time = zoki::SqlTextToDateTime(o.value("end_date_time").toString());
-  bool ok = false;
-  scan.end_freq = o.value("end_freq").toString().toLongLong(&ok);
-  if (!ok) throw std::invalid_argument("\"end_freq\" is not a whole number");
-  scan.hits = std::int32_t(whole("hits", 0, std::numeric_limits<std::int32_t>::max()));
-  return scan;
-}
-
-}  // namespace
-
-QString TfrmDB::ScansLeftOpenFile() { return zoki::DataDir() + "/scans-left-open.json"; }
-
-void TfrmDB::loadScansLeftOpen() {
-  FScansLeftOpen.clear();
-  const QString path = ScansLeftOpenFile();
-  if (!QFile::exists(path)) return;
-  try {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(zoki::ReadWholeFile(path), &error);
-    if (error.error != QJsonParseError::NoError) throw std::invalid_argument(error.errorString().toStdString());
-    if (!doc.isArray()) throw std::invalid_argument("it holds no list");
-    QList<TScanLeftOpen> scans;
-    for (const QJsonValue& v : doc.array()) scans << leftOpenFromJson(v);
-    FScansLeftOpen = scans;
-  } catch (const std::exception& e) {
-    // Kept whole for the operator to read: nothing of it is lost by the next write.
-    const QString aside = path + ".unreadable";
-    QFile::remove(aside);
-    QFile::rename(path, aside);
-    FLeftOpenFileFailures.Failed(QStringLiteral("The scans left open to be closed could not be read from %1 (%2); "
-                                                "the file is kept as %3")
-                                     .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what()),
-                                          QDir::toNativeSeparators(aside)));
-  }
-}
-
-void TfrmDB::saveScansLeftOpen() {
-  const QString path = ScansLeftOpenFile();
-  try {
-    if (FScansLeftOpen.isEmpty()) {
-      if (QFile::exists(path) && !QFile::remove(path)) zoki::RaiseCreateError(path, "It could not be removed.");
-    } else {
-      QJsonArray list;
-      for (const TScanLeftOpen& scan : FScansLeftOpen) list.append(leftOpenToJson(scan));
-      QDir().mkpath(zoki::DataDir());
-      zoki::WriteFileAtomic(path, QJsonDocument(list).toJson());
-    }
-    FLeftOpenFileFailures.Succeeded();
-  } catch (const std::exception& e) {
-    reportFailure(FLeftOpenFileFailures, "The scans left open to be closed could not be kept: " + errorText(e),
-                  "Scans left open not kept");
-  }
 }
 
 // ---- Hits

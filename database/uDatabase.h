@@ -109,10 +109,15 @@ class TfrmDB : public zoki::TForm {
     TDateTime end_date_time = 0;
     std::int64_t end_freq = 0;
     std::int32_t hits = 0;
+    // The run that opened the scan ended without closing it (it died): the row is closed with
+    // what its stored rows say instead, the end time of its last record (its start when there is
+    // none) and the count of its hit data records.
+    bool Open = false;
   };
   const QList<TScanLeftOpen>& ScansLeftOpen() const { return FScansLeftOpen; }
-  // The file in the data folder that keeps the rows left open across a restart; there only while
-  // there are any.
+  // The file in the data folder that keeps the rows left open across a restart, and the scans
+  // this window opened and has not closed yet (so that a station that dies mid-scan has its scan
+  // closed at its next start); there only while there are any.
   static QString ScansLeftOpenFile();
   bool BirdAt(double Freq);
   bool HitAtPoint(double Freq, float DEC, float Ra);
@@ -213,8 +218,13 @@ class TfrmDB : public zoki::TForm {
   // Reads the rows left open by an earlier run; a file that cannot be read is set aside whole
   // (its name ends in ".unreadable") and shown, never taken in part.
   void loadScansLeftOpen();
-  // Writes the rows left open whole (beside the file, then renamed over it); a failure is shown.
+  // Writes the rows left open and the scans open now whole (beside the file, then renamed over
+  // it); a failure is shown once, until the file can be kept again.
   void saveScansLeftOpen();
+  // The scan this window has just opened is kept in the file while it is open.
+  void noteScanOpen(std::int32_t scan_id, const TScan& scan);
+  // The scan is to be closed now: no longer kept as open; true when it was.
+  bool forgetScanOpen(const TScanLeftOpen& scan);
   // Shows a failure of the ticks' work: the box once a streak, the alert every time.
   void reportFailure(zoki::TFailureStreak& streak, const QString& boxText,
                      const QString& alertText);
@@ -227,6 +237,8 @@ class TfrmDB : public zoki::TForm {
   TScan FScan;
   TConnection FConnection;
   QList<TScanLeftOpen> FScansLeftOpen;
+  // The scans this window opened and has not closed (Open, with their start as their end).
+  QList<TScanLeftOpen> FScansOpen;
   bool FPingFailed = false;
   zoki::TFailureStreak FHitReadFailures;
   zoki::TFailureStreak FDataReadFailures;

@@ -15,11 +15,13 @@ namespace zoki {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+  // Input made during a wait on a peer is taken before Qt handles it: a key is matched against the
+  // shortcut map only once it is handed on.
+  if (TakenByAWait(receiver, event)) return true;
   const bool tick = event->type() == QEvent::Timer;
   try {
-    // The hint follows the pointer, except inside a paint-only wait, where the pointer's moves are
-    // input that nothing may act on.
-    if ((event->type() == QEvent::Enter || event->type() == QEvent::Leave) && !InPaintOnlyWait()) {
+    // The hint follows the pointer.
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
       if (auto* w = qobject_cast<QWidget*>(receiver))
         ApplicationHintFromWidget(w, event->type() == QEvent::Enter);
     }

@@ -1,17 +1,25 @@
 #include "platform/EventWait.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QWheelEvent>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QWindow>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace zoki {
@@ -26,6 +34,11 @@ struct TCloseWatch {
 std::vector<TCloseWatch>& closeWatches() {
   static std::vector<TCloseWatch> watches;
   return watches;
+}
+
+std::function<void()>& onInputNotTaken() {
+  static std::function<void()> noted;
+  return noted;
 }
 
 // What paints, and what Qt does on its own while it paints or follows the window system's
@@ -59,19 +72,49 @@ bool paints(QEvent::Type type) {
   }
 }
 
+// What the window system's focus and activation tell the windows.
+bool focusChange(QEvent::Type type) {
+  switch (type) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::FocusAboutToChange:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::ActivationChange:
+      return true;
+    default:
+      return false;
+  }
+}
+
+enum class TInput {
+  None,
+  // The operator did something: a press, a click, a key, the wheel, a drop.
+  Action,
+  // What goes with an action or between actions: releases, moves, the pointer crossing a control.
+  Motion,
+  // What Qt makes from input as it handles it, or asks about it (the shortcut map's events, tool
+  // tips, hovers): the input it comes from is taken, so this never is.
+  Derived,
+};
+
 // The operator's input, in every form Qt hands it on: to the window, to a control, to the
 // shortcut map's action or shortcut, to the help and drag machinery.
-bool operatorInput(const QEvent& e) {
-  if (e.isInputEvent()) return true;  // mouse, keys (shortcut overrides too), wheel, touch, tablet, hover, context menu
-  switch (e.type()) {
-    case QEvent::Shortcut:
-    case QEvent::Enter:
-    case QEvent::Leave:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::DragLeave:
+TInput inputKind(QEvent::Type type, bool isInputEvent) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
     case QEvent::Drop:
     case QEvent::InputMethod:
+    case QEvent::NativeGesture:
+      return TInput::Action;
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
     case QEvent::InputMethodQuery:
     case QEvent::ToolTip:
     case QEvent::WhatsThis:
@@ -80,36 +123,176 @@ bool operatorInput(const QEvent& e) {
     case QEvent::EnterWhatsThisMode:
     case QEvent::LeaveWhatsThisMode:
     case QEvent::StatusTip:
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::HoverMove:
     case QEvent::Gesture:
     case QEvent::GestureOverride:
+      return TInput::Derived;
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
     case QEvent::TabletEnterProximity:
     case QEvent::TabletLeaveProximity:
-      return true;
+      return TInput::Motion;
     default:
-      return false;
+      return isInputEvent ? TInput::Motion : TInput::None;
+  }
+}
+TInput inputKind(const QEvent& e) { return inputKind(e.type(), e.isInputEvent()); }
+
+using THeldEvent = std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>;
+
+// A copy of `event` for `receiver`, or nothing when a copy would lose what the event carries.
+std::optional<THeldEvent> copyOf(QObject* receiver, const QEvent& event) {
+  std::unique_ptr<QEvent> copy(event.clone());
+  if (typeid(*copy) != typeid(event)) return std::nullopt;
+  return THeldEvent{QPointer<QObject>(receiver), std::move(copy)};
+}
+
+// The operator's input held for later: what it is and where it goes. A pointer's event is made
+// anew when it is handed on: Qt keeps one point a pointing device, shared by every event made
+// for it, so a copy kept now would show the pointer where the next event put it.
+struct THeldInput {
+  QPointer<QObject> target;
+  QEvent::Type type;
+  std::function<std::unique_ptr<QEvent>()> make;
+};
+
+std::optional<THeldInput> keptInput(QObject* receiver, const QEvent& event) {
+  const QEvent::Type type = event.type();
+  std::function<std::unique_ptr<QEvent>()> make;
+  if (const auto* m = dynamic_cast<const QMouseEvent*>(&event); m && typeid(event) == typeid(QMouseEvent)) {
+    make = [type, local = m->position(), scene = m->scenePosition(), global = m->globalPosition(),
+            button = m->button(), buttons = m->buttons(), modifiers = m->modifiers(),
+            device = m->pointingDevice(), time = m->timestamp()] {
+      auto e = std::make_unique<QMouseEvent>(type, local, scene, global, button, buttons, modifiers, device);
+      e->setTimestamp(time);
+      return std::unique_ptr<QEvent>(std::move(e));
+    };
+  } else if (const auto* w = dynamic_cast<const QWheelEvent*>(&event); w && typeid(event) == typeid(QWheelEvent)) {
+    make = [local = w->position(), global = w->globalPosition(), pixels = w->pixelDelta(),
+            angle = w->angleDelta(), buttons = w->buttons(), modifiers = w->modifiers(), phase = w->phase(),
+            inverted = w->inverted(), source = w->source(), device = w->pointingDevice(), time = w->timestamp()] {
+      auto e = std::make_unique<QWheelEvent>(local, global, pixels, angle, buttons, modifiers, phase, inverted,
+                                             source, device);
+      e->setTimestamp(time);
+      return std::unique_ptr<QEvent>(std::move(e));
+    };
+  } else if (const auto* n = dynamic_cast<const QEnterEvent*>(&event); n && typeid(event) == typeid(QEnterEvent)) {
+    make = [local = n->position(), scene = n->scenePosition(), global = n->globalPosition(),
+            device = n->pointingDevice()] {
+      return std::unique_ptr<QEvent>(std::make_unique<QEnterEvent>(local, scene, global, device));
+    };
+  } else if (event.isPointerEvent() || type == QEvent::Drop || type == QEvent::DragEnter ||
+             type == QEvent::DragMove) {
+    // Touch and tablet points, or a drag's data that is gone once the drag is over: not kept.
+    return std::nullopt;
+  } else {
+    std::optional<THeldEvent> copy = copyOf(receiver, event);
+    if (!copy) return std::nullopt;
+    make = [copy = std::make_shared<std::unique_ptr<QEvent>>(std::move(copy->second))] { return std::move(*copy); };
+  }
+  return THeldInput{QPointer<QObject>(receiver), type, std::move(make)};
+}
+
+// What the waits of one handler took from the operator and from the window system's focus, kept
+// until the handler is over (the program back in its event loop, no wait on).
+struct THeld {
+  std::vector<THeldInput> input;
+  std::vector<THeldEvent> focus;
+  // Where the focus and the activation were when the first of these waits began.
+  QPointer<QWidget> focusBefore;
+  QPointer<QWidget> activeBefore;
+  bool handOverPosted = false;
+  // While a stall ends: the input still queued is dropped, not held.
+  bool dropping = false;
+  int actionsDropped = 0;
+};
+THeld& held() {
+  static THeld h;
+  return h;
+}
+
+bool nothingHeld() {
+  const THeld& h = held();
+  return h.input.empty() && h.focus.empty() && !h.handOverPosted;
+}
+
+void handOverHeld();
+void handInputOn(const std::shared_ptr<std::deque<THeldInput>>& rest);
+
+// Hands what the handler's waits held on once the handler is over: a call for later is held by
+// every further wait of the handler, as the program's other work is.
+void handOverLater() {
+  THeld& h = held();
+  if (h.handOverPosted || (h.input.empty() && h.focus.empty())) return;
+  h.handOverPosted = true;
+  RunLater(QCoreApplication::instance(), handOverHeld);
+}
+
+void handOverHeld() {
+  THeld h = std::move(held());
+  held() = THeld{};
+  // Focus and activation that came back to where they were changed nothing: handing their
+  // steps on would, as a focus that enters a control anew (a memo that shows its document again).
+  const bool moved = QApplication::focusWidget() != h.focusBefore.data() ||
+                     QApplication::activeWindow() != h.activeBefore.data();
+  if (moved) {
+    for (auto& [target, event] : h.focus) {
+      if (target) QCoreApplication::sendEvent(target, event.get());
+    }
+  }
+  handInputOn(std::make_shared<std::deque<THeldInput>>(std::make_move_iterator(h.input.begin()),
+                                                       std::make_move_iterator(h.input.end())));
+}
+
+// Sends the input on, each event once, in its order, before the event loop goes on to anything
+// else (posted, it would wait behind the next tick whenever a tick is due at once, and then be
+// taken by that tick's waits again). An input whose handler runs a loop of its own (a box) leaves
+// the rest to that loop: the rest is offered to it, and taken back when the loop never ran.
+void handInputOn(const std::shared_ptr<std::deque<THeldInput>>& rest) {
+  while (!rest->empty()) {
+    THeldInput next = std::move(rest->front());
+    rest->pop_front();
+    const auto taken = std::make_shared<bool>(false);
+    if (!rest->empty()) {
+      RunLater(QCoreApplication::instance(), [rest, taken] {
+        if (!std::exchange(*taken, true)) handInputOn(rest);
+      });
+    }
+    if (next.target) {
+      const std::unique_ptr<QEvent> event = next.make();
+      QCoreApplication::sendEvent(next.target, event.get());
+    }
+    if (std::exchange(*taken, true)) return;
   }
 }
 
-// Lets through only what paints while it is installed. The operator's input is dropped where Qt
-// delivers it, before any control, action or shortcut sees it; the program's other work is kept
-// and handed on, in its order, when the wait is over.
-//
-// What counts as made during the wait is what reaches the program while the wait is on, input
-// that was queued before the wait began included: it was made while the station was busy, for a
-// state the wait may change, so it is dropped too. (The input's own timestamps are in the window
-// system's clock, which the program cannot read without a round trip through that same stream.)
-// Input still on its way from the window system when the wait ends is the operator's next input.
+void tellInputNotTaken() {
+  if (onInputNotTaken()) RunLater(QCoreApplication::instance(), [] {
+      if (onInputNotTaken()) onInputNotTaken()();
+    });
+}
+
+// Lets through only what paints while it is installed. The operator's input is taken before Qt
+// handles it (TakenByAWait); what the window system's focus did is kept for the handler's end;
+// the program's other work is kept and handed on, in its order, when the wait is over.
 class TPaintOnly : public QObject {
  public:
   TPaintOnly() {
     ++g_paintOnlyWaits;
+    if (nothingHeld()) {
+      held().focusBefore = QApplication::focusWidget();
+      held().activeBefore = QApplication::activeWindow();
+    }
     QCoreApplication::instance()->installEventFilter(this);
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-      QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
   }
   ~TPaintOnly() override {
     QCoreApplication::instance()->removeEventFilter(this);
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) QGuiApplication::restoreOverrideCursor();
+    if (cursorShown_) QGuiApplication::restoreOverrideCursor();
     --g_paintOnlyWaits;
     // A notifier's descriptor is still ready: its handler runs as soon as it is watched again.
     for (const QPointer<QSocketNotifier>& n : quiet_) {
@@ -118,6 +301,14 @@ class TPaintOnly : public QObject {
     for (auto& [target, event] : held_) {
       if (target) QCoreApplication::postEvent(target, event.release());
     }
+  }
+  TPaintOnly(const TPaintOnly&) = delete;
+  TPaintOnly& operator=(const TPaintOnly&) = delete;
+
+  void showWaitCursor() {
+    if (cursorShown_ || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    cursorShown_ = true;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
   }
 
   bool eventFilter(QObject* receiver, QEvent* event) override {
@@ -133,11 +324,13 @@ class TPaintOnly : public QObject {
       for (const TCloseWatch& w : closeWatches()) {
         if (w.window && w.window->windowHandle() == receiver) w.asked();
       }
-      const bool held = hold(receiver, *event);
-      if (held) event->ignore();
-      return held;
+      const bool kept = hold(held_, receiver, *event);
+      if (kept) event->ignore();
+      return kept;
     }
-    if (operatorInput(*event)) return true;
+    // Input the application did not ask about first (it always does: TApplication).
+    if (inputKind(*event) != TInput::None) return TakenByAWait(receiver, event);
+    if (focusChange(type)) return hold(held().focus, receiver, *event);
     if (type == QEvent::SockAct || type == QEvent::SockClose) {
       // A serial line's data waits in its descriptor until the notifier is watched again.
       if (auto* n = qobject_cast<QSocketNotifier*>(receiver)) {
@@ -146,20 +339,49 @@ class TPaintOnly : public QObject {
         return true;
       }
     }
-    return hold(receiver, *event);
+    return hold(held_, receiver, *event);
   }
 
  private:
-  bool hold(QObject* receiver, const QEvent& event) {
-    std::unique_ptr<QEvent> copy(event.clone());
-    // An event of Qt's own whose copy would lose what it carries goes on.
-    if (typeid(*copy) != typeid(event)) return false;
-    held_.push_back({QPointer<QObject>(receiver), std::move(copy)});
+  // An event of Qt's own whose copy would lose what it carries goes on.
+  static bool hold(std::vector<THeldEvent>& into, QObject* receiver, const QEvent& event) {
+    std::optional<THeldEvent> copy = copyOf(receiver, event);
+    if (!copy) return false;
+    into.push_back(std::move(*copy));
     return true;
   }
 
-  std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
+  std::vector<THeldEvent> held_;
   std::vector<QPointer<QSocketNotifier>> quiet_;
+  bool cursorShown_ = false;
+};
+
+// Tells `stalled` (through the wait's loop) once the wait has lasted kStallAfter.
+class TStallClock {
+ public:
+  TStallClock(QObject* loop, std::function<void()> stalled)
+      : thread_([this, loop, stalled = std::move(stalled)] {
+          std::unique_lock lock(mutex_);
+          if (!woken_.wait_for(lock, kStallAfter, [this] { return over_; }))
+            QMetaObject::invokeMethod(loop, stalled, Qt::QueuedConnection);
+        }) {}
+  ~TStallClock() { stop(); }
+  TStallClock(const TStallClock&) = delete;
+  TStallClock& operator=(const TStallClock&) = delete;
+  void stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      over_ = true;
+    }
+    woken_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  bool over_ = false;
+  std::thread thread_;
 };
 
 class TLaterEvent : public QEvent {
@@ -205,8 +427,79 @@ QObject* laterRunner() {
 
 }  // namespace
 
+namespace {
+
+// The paint-only wait under WaitWhileEventsFlow and WaitForAnswer.
+void waitPaintingOnly(const std::function<bool()>& work, std::atomic<bool>& abort) {
+  QEventLoop loop;
+  std::atomic<bool> done{false};
+  bool answered = false;
+  std::exception_ptr failure;
+  const auto began = std::chrono::steady_clock::now();
+  std::thread worker([&] {
+    try {
+      answered = work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  {
+    // Serial lines and timers are held at their source. The window system's events go on: its
+    // close requests must be heard at once; the input among them is taken as the application
+    // delivers it (TakenByAWait), and the filter catches the rest of what Qt delivers.
+    constexpr QEventLoop::ProcessEventsFlags kFlags =
+        QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+    TPaintOnly paintOnly;
+    bool stalled = false;
+    TStallClock clock(&loop, [&] {
+      stalled = true;
+      paintOnly.showWaitCursor();
+    });
+    if (!done) loop.exec(kFlags);
+    if (!done) abort = true;
+    worker.join();
+    clock.stop();
+    stalled = stalled || std::chrono::steady_clock::now() - began >= kStallAfter;
+    THeld& h = held();
+    if (stalled || !answered || failure) {
+      // What the window system still holds was made during the stall too.
+      h.dropping = true;
+      QCoreApplication::processEvents(kFlags);
+      h.dropping = false;
+      for (const THeldInput& e : h.input) {
+        if (inputKind(e.type, true) == TInput::Action) ++h.actionsDropped;
+      }
+      h.input.clear();
+    } else {
+      // The input and the program's work that came until now are taken or held, so they keep
+      // their order.
+      QCoreApplication::processEvents(kFlags);
+    }
+  }
+  THeld& h = held();
+  if (h.actionsDropped > 0) {
+    h.actionsDropped = 0;
+    tellInputNotTaken();
+  }
+  handOverLater();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
 void WaitWhileEventsFlow(const std::function<void()>& work, std::atomic<bool>& abort,
                          TWaitEvents events) {
+  if (events == TWaitEvents::PaintOnly) {
+    waitPaintingOnly(
+        [&] {
+          work();
+          return true;
+        },
+        abort);
+    return;
+  }
   QEventLoop loop;
   std::atomic<bool> done{false};
   std::exception_ptr failure;
@@ -219,25 +512,42 @@ void WaitWhileEventsFlow(const std::function<void()>& work, std::atomic<bool>& a
     done = true;
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
-  if (events == TWaitEvents::PaintOnly) {
-    // Serial lines and timers are held at their source; the filter catches what Qt delivers.
-    constexpr QEventLoop::ProcessEventsFlags kFlags =
-        QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
-    const TPaintOnly paintOnly;
-    if (!done) loop.exec(kFlags);
-    if (!done) abort = true;
-    worker.join();
-    // The input that reached the program by the end of the wait was made during it.
-    QCoreApplication::processEvents(kFlags);
-  } else {
-    if (!done) loop.exec();
-    if (!done) abort = true;
-    worker.join();
-  }
+  if (!done) loop.exec();
+  if (!done) abort = true;
+  worker.join();
   if (failure) std::rethrow_exception(failure);
 }
 
+void WaitForAnswer(const std::function<bool()>& work, std::atomic<bool>& abort) {
+  waitPaintingOnly(work, abort);
+}
+
 bool InPaintOnlyWait() { return g_paintOnlyWaits > 0; }
+
+bool TakenByAWait(QObject* receiver, QEvent* event) {
+  if (g_paintOnlyWaits == 0 || QThread::currentThread() != QCoreApplication::instance()->thread()) return false;
+  const TInput kind = inputKind(*event);
+  if (kind == TInput::None) return false;
+  if (kind == TInput::Derived) {
+    // A key the window system hands on is first offered to the shortcut map: taken as wanted by
+    // the focus, it comes as the key itself next, and is taken with the rest.
+    if (event->type() == QEvent::ShortcutOverride) event->accept();
+    return true;
+  }
+  THeld& h = held();
+  if (h.dropping) {
+    if (kind == TInput::Action) ++h.actionsDropped;
+    return true;
+  }
+  if (std::optional<THeldInput> kept = keptInput(receiver, *event)) {
+    h.input.push_back(std::move(*kept));
+  } else if (kind == TInput::Action) {
+    ++h.actionsDropped;
+  }
+  return true;
+}
+
+void SetOnInputNotTaken(std::function<void()> noted) { onInputNotTaken() = std::move(noted); }
 
 void WatchCloseRequests(QWidget* window, std::function<void()> asked) {
   std::vector<TCloseWatch>& watches = closeWatches();

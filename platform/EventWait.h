@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 namespace zoki {
@@ -13,23 +14,48 @@ enum class TWaitEvents {
   All,
   // Only what paints goes on: paints, update requests and the window system's expose and geometry
   // changes. Nothing of the program runs inside such a wait: no timer, click, key, shortcut or
-  // menu, no serial-line handler, no box. The operator's input is dropped (the wait cursor shows
-  // that the station is busy), so it never acts later on a state it was not meant for; a close
-  // request is the one input that is heeded: its window's watch hears of it at once and the window
-  // closes once the wait is over. The program's own work that was posted meanwhile (RunLater, a
-  // serial line's data, a deferred delete, its own events) runs after the wait, in its order.
+  // menu, no serial-line handler, no box.
+  //
+  // The operator's input is held, not handled: when the peer answers normally it is handed on
+  // once the work that waited is over (back in the event loop), in the order it was made, each
+  // input once (a key goes through the shortcut map then, as any key). When the wait stalls (it
+  // lasts kStallAfter, and the wait cursor shows) or the peer does not answer, the input held
+  // and the input still queued by the window system when the wait ends are dropped: they were
+  // made while the station was stuck, for a state they may no longer meet. What the window
+  // system's focus and activation did meanwhile is handed on only when the focus or the active
+  // window has changed in sum.
+  //
+  // A close request is heeded at once: its window's watch hears of it, and the window closes
+  // once the wait is over. The program's own work that was posted meanwhile (RunLater, a serial
+  // line's data, a deferred delete, its own events) runs after the wait, in its order.
   PaintOnly,
 };
+
+// A paint-only wait that lasts this long is a stall: the wait cursor shows, and the input made
+// during it is not taken.
+inline constexpr std::chrono::milliseconds kStallAfter{500};
 
 // Runs `work` on a worker thread while this thread handles the events `events` lets through, and
 // returns once the work is done; an exception of the work is raised here. When the local loop is
 // ended from outside (the application quits), `abort` is set: the work must heed it and end soon,
-// and the call still waits for it.
+// and the call still waits for it. A paint-only wait whose work raises counts as unanswered.
 void WaitWhileEventsFlow(const std::function<void()>& work, std::atomic<bool>& abort,
                          TWaitEvents events = TWaitEvents::All);
 
+// A paint-only wait on an exchange with a peer: `work` returns whether the peer answered (false
+// for a failed exchange, whose wait drops the input made during it as a stall does).
+void WaitForAnswer(const std::function<bool()>& work, std::atomic<bool>& abort);
+
 // Whether a paint-only wait is on (safe to ask from any thread).
 bool InPaintOnlyWait();
+
+// The application asks this first for every event it is to deliver: true when a paint-only wait
+// takes the event (the operator's input, held or dropped), so that nothing else sees it.
+bool TakenByAWait(QObject* receiver, QEvent* event);
+
+// `noted` runs from the event loop, after the work that waited, whenever input made during a
+// stall was dropped; empty: nothing is told.
+void SetOnInputNotTaken(std::function<void()> noted);
 
 // Calls `asked` at once when the window system asks `window` to close (its close button) while a
 // paint-only wait is on, so the waiting work can be ended; the window closes once the wait is over.

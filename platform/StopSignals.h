@@ -21,8 +21,9 @@ class TStopSignals : public QObject {
   TStopSignals(const TStopSignals&) = delete;
   TStopSignals& operator=(const TStopSignals&) = delete;
 
-  // The flag a stop signal sets at once, from its handler: an exchange that heeds it ends without
-  // waiting for the event loop. nullptr for none; the flag must outlive its setting.
+  // The flag a stop signal sets at once, from its handler: an exchange with a peer that heeds it
+  // ends soon without waiting for the event loop, and so does every later one until the flag is
+  // cleared. nullptr for none; the flag must outlive its setting.
   static void SetAbortFlag(std::atomic<bool>* flag);
 
  private:

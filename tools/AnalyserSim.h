@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <cstdint>
 #include <mutex>
@@ -182,6 +183,9 @@ class TAnalyserSimServer {
   int Connections() const { return connections_.load(); }
   // The User-Agent of the last request.
   std::string LastUserAgent() const;
+  // Runs `hook` on the connection's thread with the operation's name once a call has been handled
+  // and just before its answer is sent (for tests that act at that moment); empty: nothing.
+  void SetBeforeAnswer(std::function<void(const std::string& operation)> hook);
 
   TAnalyserSim sim;
 
@@ -210,6 +214,8 @@ class TAnalyserSimServer {
   std::vector<TConnection> clientThreads_;
   mutable std::mutex agentMutex_;
   std::string userAgent_;
+  std::mutex hookMutex_;
+  std::function<void(const std::string&)> beforeAnswer_;
   std::mutex stopMutex_;
   std::condition_variable stopCv_;
 };

@@ -127,6 +127,11 @@ TAnalyserSimServer::TAnalyserSimServer(const TSimOptions& options)
 
 TAnalyserSimServer::~TAnalyserSimServer() { Stop(); }
 
+void TAnalyserSimServer::SetBeforeAnswer(std::function<void(const std::string&)> hook) {
+  const std::lock_guard lock(hookMutex_);
+  beforeAnswer_ = std::move(hook);
+}
+
 std::string TAnalyserSimServer::LastUserAgent() const {
   std::lock_guard lock(agentMutex_);
   return userAgent_;
@@ -307,6 +312,10 @@ bool TAnalyserSimServer::answer(int fd, const std::string& requestBody, bool* ke
     return reply(fd, 500, kBinary, wire::Encode(scriptedException(request.operation)), *keepOpen);
 
   TMessage answer = sim.Handle(request, fault == TFault::Refuse);
+  {
+    const std::lock_guard lock(hookMutex_);
+    if (beforeAnswer_) beforeAnswer_(request.operation);
+  }
   if (answer.kind == TKind::Response) {
     switch (fault) {
       case TFault::WrongOperation: answer.operation = "someOtherOperation"; break;

@@ -12,14 +12,17 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 #include <unistd.h>
 
 #include "control/ZOKIApp.h"
 #include "control/uZOKI.h"
 #include "database/uDatabase.h"
+#include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "status/uStatus.h"
 #include "tests/support/FtpServer.h"
@@ -120,37 +123,77 @@ TEST_F(StopSignal, SignalsReadDuringATickEndTheStationOnceAfterIt) {
   EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('|').toStdString();
 }
 
-TEST_F(StopSignal, DuringAStalledAnalysersWaitEndsTheWaitAndThenTheStation) {
-  // The analyser falls silent during a scan and the refresh timer runs: the signal comes while a
-  // tick waits. That wait ends at once, no further tick starts a wait of its own, and the station
-  // ends with its scan closed; the closing itself may try the silent analyser once.
-  constexpr int kSilentSeconds = 5;
+namespace {
+
+// The station scanning against a simulator process that falls silent; a silent call gives up
+// after kSilentSeconds.
+class AStopSignalOnASilentAnalyser : public StopSignal, public ::testing::WithParamInterface<TStopSignal> {
+ protected:
+  static constexpr int kSilentSeconds = 5;
+  int scanningOnASilentAnalyser() {
+    useSimulatorProcess(sim, {"--frame-ms", "86400000", "--hit-every", "0"}, kSilentSeconds);
+    const int scanId = scanningWatched();
+    QObject::connect(frmZOKI, &TfrmZOKI::formClosed, frmZOKI, [this] { closedInTick = frmZOKI->InTick(); });
+    sim.pause();
+    return scanId;
+  }
+  void TearDown() override {
+    sim.resume();
+    sim.stop();
+    StopSignal::TearDown();
+  }
   SimProcess sim;
-  useSimulatorProcess(sim, {"--frame-ms", "86400000", "--hit-every", "0"}, kSilentSeconds);
-  const int scanId = scanningWatched();
   bool closedInTick = true;
-  QObject::connect(frmZOKI, &TfrmZOKI::formClosed, frmZOKI, [&] { closedInTick = frmZOKI->InTick(); });
-  sim.pause();
+};
+
+}  // namespace
+
+TEST_P(AStopSignalOnASilentAnalyser, DuringAWaitEndsTheStationAtOnceWithItsScanClosed) {
+  // The analyser falls silent during a scan and the refresh timer runs: the signal comes while a
+  // tick waits. The station ends with its scan closed long before one more wait for the silent
+  // analyser would be over: neither the tick nor the closing waits out the silence.
+  const int scanId = scanningOnASilentAnalyser();
   frmZOKI->tmrRefresh->setInterval(100);
   frmZOKI->tmrRefresh->start();
+  std::atomic<qint64> signalled{0};
   QElapsedTimer t;
   t.start();
-  std::thread signaller([] {
+  std::thread signaller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ::kill(::getpid(), SIGTERM);
+    signalled = t.elapsed();
+    ::kill(::getpid(), GetParam().number);
   });
   untilClosed(30000);
   signaller.join();
   ASSERT_EQ(closed, 1);
-  // One wait on the silent analyser lasts its low-speed time and up to two seconds more (libcurl
-  // checks the speed once a second); a second wait after the signal would add the time again.
-  EXPECT_LT(t.elapsed(), 1500 + 2000 * kSilentSeconds)
-      << "the station waited for the silent analyser more than once after the signal";
+  const qint64 afterTheSignal = t.elapsed() - signalled;
+  std::printf("%s during a wait on a silent analyser: the station ended %lld ms after it\n", GetParam().name,
+              afterTheSignal);
+  // A wait on the silent analyser lasts its low-speed time and up to two seconds more (libcurl
+  // checks the speed once a second): an end within half the low-speed time waited for none.
+  EXPECT_LT(afterTheSignal, 500 * kSilentSeconds) << "the station waited for the silent analyser after the signal";
   EXPECT_FALSE(closedInTick);
   EXPECT_NE(scanColumn("end_date_time", scanId), "0001-01-01 00:00:00");
-  sim.resume();
-  sim.stop();
 }
+
+TEST_P(AStopSignalOnASilentAnalyser, BetweenTwoCallsIsNotForgottenByTheNextWait) {
+  // The signal lands while no call runs (here: before the tick); the tick's next call finds the
+  // analyser silent and gives up on it at once, and the closing follows the tick.
+  const int scanId = scanningOnASilentAnalyser();
+  ASSERT_EQ(::kill(::getpid(), GetParam().number), 0);
+  QElapsedTimer t;
+  t.start();
+  tick();
+  const qint64 tickMs = t.elapsed();
+  EXPECT_LT(tickMs, 500 * kSilentSeconds) << "the tick's wait forgot the signal";
+  untilClosed(30000);
+  ASSERT_EQ(closed, 1);
+  EXPECT_LT(t.elapsed(), 500 * kSilentSeconds) << "the closing waited for the silent analyser";
+  EXPECT_FALSE(closedInTick);
+  EXPECT_NE(scanColumn("end_date_time", scanId), "0001-01-01 00:00:00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, AStopSignalOnASilentAnalyser, ::testing::ValuesIn(kStopSignals));
 
 TEST_F(StopSignal, DuringTheStatusUploadWaitsForItsEnd) {
   // The upload's wait lets every event through: the signal is read inside it, and the station
@@ -244,3 +287,53 @@ TEST_P(TheProgram, EndsOnAStopSignalAsOnItsCloseButton) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TheProgram, ::testing::ValuesIn(kStopSignals));
+
+// ---- A station that dies
+
+TEST_F(StopSignal, AScanOpenWhenTheStationIsKilledIsClosedAtItsNextStartWithItsRecords) {
+  // The station is killed mid-hit (SIGKILL: nothing of it runs any more, as in a power cut); its
+  // next start closes the scan row when it meets that database, with the time of the last record
+  // it stored and the number of records really stored.
+  constexpr int kRecords = 3;
+  QProcess dying;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("ZOKI_DYING_DATABASE", db->name());
+  env.insert("ZOKI_DYING_DATA_DIR", DataDir());
+  env.insert("ZOKI_DYING_RECORDS", QString::number(kRecords));
+  dying.setProcessEnvironment(env);
+  dying.setProcessChannelMode(QProcess::SeparateChannels);
+  dying.start(QStringLiteral(ZOKI_DYING_STATION), {"--gtest_filter=DyingStation.ScansUntilKilled"});
+  ASSERT_TRUE(dying.waitForStarted(10000));
+  QByteArray out;
+  QElapsedTimer t;
+  t.start();
+  while (!out.contains("scanning ") && t.elapsed() < 60000 && dying.state() == QProcess::Running) {
+    dying.waitForReadyRead(200);
+    out += dying.readAllStandardOutput();
+  }
+  const qsizetype at = out.indexOf("scanning ");
+  ASSERT_GE(at, 0) << out.toStdString() << dying.readAllStandardError().toStdString();
+  const QList<QByteArray> words = out.mid(at).split('\n').first().split(' ');
+  ASSERT_EQ(words.size(), 3);
+  const int scanId = words[1].toInt();
+  ASSERT_EQ(::kill(pid_t(dying.processId()), SIGKILL), 0);
+  ASSERT_TRUE(dying.waitForFinished(10000));
+  EXPECT_EQ(dying.exitStatus(), QProcess::CrashExit);
+  ASSERT_EQ(scanColumn("end_date_time", scanId), "0001-01-01 00:00:00");
+  ASSERT_EQ(scalar("SELECT COUNT(*) FROM zoki_data z JOIN hits h ON h.hit_id = z.hit_id WHERE h.scan_id = ?", {scanId})
+                .toInt(),
+            kRecords);
+  const QString lastRecord =
+      scalar("SELECT CAST(MAX(z.date_time) AS CHAR) FROM zoki_data z JOIN hits h ON h.hit_id = z.hit_id "
+             "WHERE h.scan_id = ?",
+             {scanId})
+          .toString();
+
+  startStation();  // the next start, on the same data folder and database
+  EXPECT_EQ(scanColumn("end_date_time", scanId), lastRecord);
+  EXPECT_EQ(scanColumn("hits", scanId), QString::number(kRecords));
+  EXPECT_TRUE(frmDB->ScansLeftOpen().isEmpty());
+  std::printf("the scan row after the kill and the next start: end %s, hits %s\n",
+              scanColumn("end_date_time", scanId).toUtf8().constData(), scanColumn("hits", scanId).toUtf8().constData());
+}

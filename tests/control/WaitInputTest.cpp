@@ -1,15 +1,22 @@
-// The operator's input while a tick waits for a silent analyser: a key Qt matches against its
-// shortcut map, a menu key, a click on the state lamp; none of them may run inside the wait, and
-// none may act after it on a state the operator never saw. A serial line's data waits for the
-// wait's end and is not lost.
+// The operator's input while a tick waits for the analyser. While the analyser answers normally
+// (on the network, tens of ms a call) every click and key acts once the tick is over, in its
+// order, once: a key through the shortcut map. While it stalls, none of them may act, inside the
+// wait or after it on a state the operator never saw, and the alert panel says so. A serial
+// line's data waits for the wait's end and is not lost.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QSerialPort>
+#include <QStandardPaths>
+#include <QTabWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -20,6 +27,7 @@
 #include "equipment/uSDRConsole.h"
 #include "platform/Controls.h"
 #include "platform/Settings.h"
+#include "status/uStatus.h"
 #include "tests/support/StationRig.h"
 #include "ui_uFileManager.h"
 #include "ui_uZOKI.h"
@@ -78,6 +86,8 @@ class WaitInput : public StationRig {
   }
   // The analyser falls silent: every call is answered only long after the link gives up on it.
   void stall() { analyser.sim().AddRule({"*", sim::TFault::Delay, -1, 3000}); }
+  // The analyser is healthy but away on the network: every call waits a little for its answer.
+  void away(int ms) { analyser.sim().AddRule({"*", sim::TFault::Delay, -1, ms}); }
   void recover() { analyser.sim().ClearRules(); }
 
   // Writes down every action, button and lamp handler of the file manager and the main window
@@ -94,14 +104,25 @@ class WaitInput : public StationRig {
                        ran << QString(b == Qt::RightButton ? "right" : "left") + " lamp " + where();
                      });
   }
-  // One tick that waits for the silent analyser while `input` comes 300 ms into the wait; then
-  // what the input left behind is handed on.
-  void tickWithInput(const std::function<void()>& input) {
+  // One tick while `input` comes `ms` into it; then what the input left behind is handed on.
+  void tickWithInput(int ms, const std::function<void()>& input) {
     {
-      PostLater later(300, input);
+      PostLater later(ms, input);
       tick();
     }
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  // The file manager's document is open, so each tick asks the analyser for its values too.
+  void FileManagerOpen() { ASSERT_TRUE(frmFileManager->DocumentActive()); }
+  // A scan in AutoScan with the file manager the active window, its handlers watched.
+  void scanningWithTheFileManagerActive() {
+    startStation();
+    frmZOKI->ui->rgOpMode->click(AutoScan);
+    startScan();
+    frmFileManager->show();
+    QApplication::setActiveWindow(frmFileManager);
+    QCoreApplication::processEvents();
+    watchHandlers();
   }
 
   QObject context;
@@ -113,20 +134,90 @@ struct KeyCase {
   const char* keys;
 };
 
-TEST_F(WaitInput, TheFileManagersShortcutsDoNothingDuringAWaitOrAfterIt) {
-  const KeyCase cases[] = {
-      {"Open", "Ctrl+O"},
-      {"Save", "Ctrl+S"},
-      {"Print", "Ctrl+P"},
-  };
+const KeyCase kFileManagerKeys[] = {
+    {"Open", "Ctrl+O"},
+    {"Save", "Ctrl+S"},
+    {"Print", "Ctrl+P"},
+};
+
+TEST_F(WaitInput, TheStatPictureTakesEveryClickWhateverTheAnalysersDelay) {
+  // Clicks on the "Stat" picture while the station scans: each pins the status window or lets it
+  // go again. Each click comes during a tick, at another moment of it.
+  const int delays[] = {0, 8, 30, 100};
   startStation();
   frmZOKI->ui->rgOpMode->click(AutoScan);
   startScan();
-  frmFileManager->show();
-  QApplication::setActiveWindow(frmFileManager);
+  FileManagerOpen();
+  for (const int ms : delays) {
+    SCOPED_TRACE(testing::Message() << "the analyser " << ms << " ms away");
+    away(ms);
+    tick();  // how long a tick takes now
+    QElapsedTimer t;
+    t.start();
+    tick();
+    const int tickMs = std::max<int>(1, int(t.elapsed()));
+    constexpr int kClicks = 10;
+    int taken = 0;
+    for (int click = 0; click < kClicks; ++click) {
+      const bool before = frmStatus->InUse;
+      tickWithInput(click * tickMs / kClicks, [] { postClick(frmZOKI->ui->imgStatus, Qt::LeftButton); });
+      if (frmStatus->InUse != before) ++taken;
+      ASSERT_EQ(frmZOKI->getState(), ProcessScan) << alert().toStdString();
+    }
+    EXPECT_EQ(taken, kClicks);
+    EXPECT_NE(alert(), TfrmZOKI::kInputNotTaken);
+    recover();
+  }
+}
+
+TEST_F(WaitInput, TheFileManagersShortcutsDuringAWaitOnAHealthyAnalyserActOnceAfterIt) {
+  scanningWithTheFileManagerActive();
+  away(30);
+  for (const KeyCase& c : kFileManagerKeys) {
+    SCOPED_TRACE(c.name);
+    ran.clear();
+    dialogs.fileDialogs.clear();
+    dialogs.printDialogs = 0;
+    tickWithInput(50, [&] { postShortcut(frmFileManager, QKeySequence(c.keys)); });
+    ASSERT_EQ(ran.size(), 1) << ran.join('|').toStdString();
+    EXPECT_TRUE(ran[0].endsWith(" after")) << ran[0].toStdString();
+    EXPECT_LE(dialogs.fileDialogs.size() + dialogs.printDialogs, 1);
+    EXPECT_EQ(frmZOKI->getState(), ProcessScan) << alert().toStdString();
+  }
+}
+
+TEST_F(WaitInput, TheFileManagersMemoKeepsWhatItShowsWhenTheFocusLeavesAndComesBackDuringAWait) {
+  // The memo shows the document anew whenever the focus enters it. The operator's window loses
+  // the activation during a tick's wait and gets it back: after the tick the memo still shows
+  // what it showed.
+  scanningWithTheFileManagerActive();
+  QPlainTextEdit* memo = frmFileManager->ui->moZML;
+  // The memo's tab ("ZML") in front.
+  for (QWidget* w = memo; w; w = w->parentWidget()) {
+    if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+      tabs->setCurrentWidget(w);
+  }
+  memo->setFocus();
   QCoreApplication::processEvents();
-  watchHandlers();
-  for (const KeyCase& c : cases) {
+  ASSERT_TRUE(memo->hasFocus());
+  memo->setPlainText("what the memo shows");
+  away(30);
+  auto activate = [](QWidget* w) {
+    QMetaObject::invokeMethod(qApp, [w] { QApplication::setActiveWindow(w); }, Qt::QueuedConnection);
+  };
+  {
+    PostLater away(40, [&] { activate(frmZOKI); });
+    PostLater back(80, [&] { activate(frmFileManager); });
+    tick();
+  }
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(memo->hasFocus());
+  EXPECT_EQ(memo->toPlainText(), "what the memo shows");
+}
+
+TEST_F(WaitInput, TheFileManagersShortcutsDoNothingDuringAStallOrAfterItAndTheAlertSaysSo) {
+  scanningWithTheFileManagerActive();
+  for (const KeyCase& c : kFileManagerKeys) {
     SCOPED_TRACE(c.name);
     ran.clear();
     dialogs.fileDialogs.clear();
@@ -141,11 +232,12 @@ TEST_F(WaitInput, TheFileManagersShortcutsDoNothingDuringAWaitOrAfterIt) {
     dialogs.printDialogs = 0;
 
     stall();
-    tickWithInput([&] { postShortcut(frmFileManager, QKeySequence(c.keys)); });
+    tickWithInput(300, [&] { postShortcut(frmFileManager, QKeySequence(c.keys)); });
     EXPECT_EQ(ran, QStringList());
     EXPECT_TRUE(dialogs.fileDialogs.isEmpty());
     EXPECT_EQ(dialogs.printDialogs, 0);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(alert(), TfrmZOKI::kInputNotTaken);
     recover();
     frmZOKI->btnStateMouseDown(Qt::LeftButton);
     ran.clear();
@@ -160,7 +252,7 @@ TEST_F(WaitInput, ARightClickOnTheRedLampDuringAStallDoesNotEndWhatFollows) {
   ASSERT_EQ(frmZOKI->getState(), ProcessHit) << alert().toStdString();
   stall();
   // Meant: end this hit. The tick's calls fail meanwhile and the machine falls back.
-  tickWithInput([] { postClick(frmZOKI->ui->btnState, Qt::RightButton); });
+  tickWithInput(300, [] { postClick(frmZOKI->ui->btnState, Qt::RightButton); });
   EXPECT_EQ(ran, QStringList()) << "the click acted";
   const TState fallenBackTo = frmZOKI->getState();
   EXPECT_NE(fallenBackTo, ExitSetup);
@@ -180,9 +272,76 @@ TEST_F(WaitInput, ASerialLinesDataIsReadAfterTheWaitNotInsideIt) {
                    [&] { reads << where(); });
   stall();
   // The SDR program reports its frequency while the tick waits.
-  tickWithInput([this] { peer.write(TSDRPeer::Reply(1420500000)); });
+  tickWithInput(300, [this] { peer.write(TSDRPeer::Reply(1420500000)); });
   ASSERT_FALSE(reads.isEmpty()) << "the line's data was lost";
   EXPECT_EQ(reads.count("inside"), 0) << "the line's handler ran inside the wait";
 }
 
 }  // namespace
+
+// ---- The window system's own keys and clicks (an X server, driven by xdotool)
+
+namespace {
+
+// Runs xdotool with `args` (its commands, "sleep 0.3" among them) without waiting for it.
+class XInput {
+ public:
+  explicit XInput(const QStringList& args) { tool_.start(QStringLiteral("xdotool"), args); }
+  ~XInput() { tool_.waitForFinished(10000); }
+  bool started() { return tool_.waitForStarted(5000); }
+
+ private:
+  QProcess tool_;
+};
+
+bool OnX11() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 && x11->connection() && !QStandardPaths::findExecutable("xdotool").isEmpty();
+}
+
+}  // namespace
+
+TEST_F(WaitInput, TheWindowSystemsKeysAndClicksDuringAWaitActOnceAfterIt) {
+  if (!OnX11()) GTEST_SKIP() << "needs an X11 display and xdotool: the tests' xvfb entry runs it";
+  scanningWithTheFileManagerActive();
+  // Every call of a tick waits a while for the healthy analyser: a key pressed a moment into the
+  // tick comes during one of its waits.
+  away(120);
+  const QString fileManager = QString::number(frmFileManager->winId());
+  const QPoint stat = frmZOKI->ui->imgStatus->mapToGlobal(frmZOKI->ui->imgStatus->rect().center());
+  struct Case {
+    const char* name;
+    QStringList xdotool;
+    std::function<bool()> acted;
+  };
+  const bool pinned = frmStatus->InUse;
+  const Case cases[] = {
+      {"Ctrl+O on the file manager",
+       {"windowfocus", "--sync", fileManager, "sleep", "0.4", "key", "ctrl+o"},
+       [&] { return ran == QStringList{"mnuOpenZML after"} && dialogs.fileDialogs.size() == 1; }},
+      {"a click on the \"Stat\" picture",
+       {"mousemove", "--sync", QString::number(stat.x()), QString::number(stat.y()), "sleep", "0.4", "click", "1",
+        "sleep", "0.1", "mousemove", "0", "0"},
+       [&] { return frmStatus->InUse != pinned && ran.isEmpty(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ran.clear();
+    dialogs.fileDialogs.clear();
+    int insideAWait = 0;
+    {
+      XInput input(c.xdotool);
+      ASSERT_TRUE(input.started());
+      QElapsedTimer t;
+      t.start();
+      tick();
+      // The tick took longer than the input took to come: it came during the tick.
+      ASSERT_GT(t.elapsed(), 1000) << "the tick was over before the input came";
+      insideAWait = int(ran.filter(" inside").size());
+    }
+    for (int i = 0; i < 20 && !c.acted(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(insideAWait, 0);
+    EXPECT_TRUE(c.acted()) << ran.join('|').toStdString();
+    EXPECT_NE(alert(), TfrmZOKI::kInputNotTaken);
+  }
+}

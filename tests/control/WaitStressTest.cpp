@@ -4,8 +4,9 @@
 // window, sent only while a wait is on. Run with the analyser frozen (SIGSTOP: every tick waits
 // until the link gives up) and with a healthy one that answers each call a little late (many
 // short waits). Nothing of the program may run inside a wait, no input may pass it, a frozen
-// analyser's waits leave nothing to act later, and the station never freezes: every tick returns,
-// no box is left standing, and the station scans again afterwards.
+// analyser's waits leave nothing to act later while a healthy one's input acts after its waits,
+// and the station never freezes: every tick returns, no box is left standing, and the station
+// scans again afterwards.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -404,6 +405,10 @@ TEST_F(WaitStress, EveryKeyAndClickDuringTheShortWaitsOnAHealthyAnalyser) {
               sent.load(), qlonglong(inputs.size()), ticked, qlonglong(watch->after.size()));
   EXPECT_GE(sent, kInputs);
   expectNothingRanInsideAWait();
+  // Made while the analyser answered, the input acted after the waits: most kinds of it run a
+  // handler (a plain key on a label or a click on a frame runs none).
+  settle();
+  EXPECT_GT(watch->after.size(), kInputs / 2) << "the input made during the waits was lost";
   watch.reset();
   expectTheStationScansAgain();
 }

@@ -1,8 +1,9 @@
 // A paint-only wait on a peer: what it lets run while the peer's work goes on (paints only), what
-// it drops (the operator's input, wherever Qt would hand it: the window, the control, the shortcut
-// map) and what it keeps for after the wait (the program's posted work, a serial line's data, a
-// close request). Each input is first shown to work outside a wait, so a dropped input is not a
-// dead one.
+// it holds for after the wait (the operator's input while the peer answers normally, the program's
+// posted work, a serial line's data, a close request), what it drops (the input made during a
+// stall or an unanswered exchange, which is said) and what it hands on only when it changed
+// something (focus and activation). Each input is first shown to work outside a wait, so a
+// dropped input is not a dead one.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -42,19 +43,38 @@ const char* where() { return g_inWait ? "inside" : "after"; }
 
 // Runs a paint-only wait whose work calls `during` on its own thread and then lets `ms` pass, so
 // that what `during` posted reaches this thread while the wait is on; `atEnd` runs on this thread
-// in the wait's last moment (posted just before the work ends).
-void waitWhile(const std::function<void()>& during, int ms = 150, const std::function<void()>& atEnd = {}) {
+// in the wait's last moment (posted just before the work ends). `answered`: whether the peer
+// answered. The default is a peer that answers normally, well before the wait would stall.
+void waitWhile(const std::function<void()>& during, int ms = 150, const std::function<void()>& atEnd = {},
+               bool answered = true) {
   std::atomic<bool> abort{false};
   g_inWait = true;
-  WaitWhileEventsFlow(
+  WaitForAnswer(
       [&] {
         if (during) during();
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         if (atEnd) QMetaObject::invokeMethod(qApp, atEnd, Qt::QueuedConnection);
+        return answered;
       },
-      abort, TWaitEvents::PaintOnly);
+      abort);
   g_inWait = false;
 }
+
+// A wait that stalls: it lasts past the moment the wait cursor shows.
+void stallWhile(const std::function<void()>& during) {
+  waitWhile(during, int(kStallAfter.count()) + 150);
+}
+
+// A wait whose peer did not answer: it fails in a moment.
+void failWhile(const std::function<void()>& during) { waitWhile(during, 150, {}, false); }
+
+// Counts how often the program was told that input was not taken.
+class NotTaken {
+ public:
+  NotTaken() { SetOnInputNotTaken([this] { ++told; }); }
+  ~NotTaken() { SetOnInputNotTaken({}); }
+  int told = 0;
+};
 
 void settle() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -134,6 +154,8 @@ const InputCase kInputs[] = {
      [](Probe& p) { postClick(p.button, QPointF(5, 5)); }},
     {"a key Qt matches against its shortcut map", "shortcut",
      [](Probe& p) { postKey(p.edit, Qt::Key_O, Qt::ControlModifier); }},
+    {"a shortcut key as the window system hands it", "shortcut",
+     [](Probe& p) { postKey(p.windowHandle(), Qt::Key_O, Qt::ControlModifier); }},
     {"a key typed into the field, as the window system hands it", "typed",
      [](Probe& p) { postKey(p.windowHandle(), Qt::Key_X, Qt::NoModifier, "x"); }},
     {"the pointer entering a control with a hint", "hint",
@@ -146,38 +168,228 @@ const InputCase kInputs[] = {
      }},
 };
 
-TEST(PaintOnlyWait, DropsTheOperatorsInputWhereverQtWouldHandItOn) {
+// Outside a wait the input does what it is for; the probe is then as it was before.
+void expectItWorks(Probe& probe, const InputCase& c) {
+  c.post(probe);
+  settle();
+  ASSERT_EQ(probe.ran, QStringList{QString(c.handler) + " after"}) << "the input itself does nothing";
+  probe.ran.clear();
+  probe.edit->setFocus();
+  ApplicationHintFromWidget(probe.button, false);  // the pointer left again
+}
+
+TEST(PaintOnlyWait, KeepsTheInputMadeWhileThePeerAnswersAndHandsItOnOnceAfterTheWait) {
   for (const InputCase& c : kInputs) {
     SCOPED_TRACE(c.name);
     Probe probe;
-    // Outside a wait the input does what it is for.
-    c.post(probe);
+    NotTaken notTaken;
+    expectItWorks(probe, c);
+    const QStringList once{QString(c.handler) + " after"};
+
+    // Made during the wait: nothing of it runs inside; it acts once the wait is over, once.
+    waitWhile([&] { c.post(probe); });
+    EXPECT_EQ(probe.ran, QStringList());
     settle();
-    ASSERT_EQ(probe.ran, QStringList{QString(c.handler) + " after"}) << "the input itself does nothing";
+    EXPECT_EQ(probe.ran, once);
     probe.ran.clear();
     probe.edit->setFocus();
-    ApplicationHintFromWidget(probe.button, false);  // the pointer left again
+    ApplicationHintFromWidget(probe.button, false);
 
-    // Made during the wait: dropped, not handed on afterwards.
-    waitWhile([&] { c.post(probe); });
-    settle();
-    EXPECT_EQ(probe.ran, QStringList());
-
-    // Queued before the wait began and reaching the window during it: made while the program was
-    // busy, dropped too.
+    // Queued before the wait began and reaching the window during it.
     c.post(probe);
     waitWhile({});
-    settle();
     EXPECT_EQ(probe.ran, QStringList());
+    settle();
+    EXPECT_EQ(probe.ran, once);
+    probe.ran.clear();
+    probe.edit->setFocus();
+    ApplicationHintFromWidget(probe.button, false);
 
     // Queued in the wait's last moment, when the work is already done.
     waitWhile({}, 150, [&] { c.post(probe); });
-    settle();
     EXPECT_EQ(probe.ran, QStringList());
+    settle();
+    EXPECT_EQ(probe.ran, once);
+    EXPECT_EQ(notTaken.told, 0);
   }
 }
 
-TEST(PaintOnlyWait, PaintsGoOnUnderTheWaitCursor) {
+TEST(PaintOnlyWait, HandsTheInputOfSeveralWaitsOnInTheOrderItWasMadeOnceTheWorkIsOver) {
+  // One handler's exchanges: several waits, with the handler's own work between them. The input
+  // of all of them acts once the handler is over, in its order, each input once.
+  Probe probe;
+  NotTaken notTaken;
+  QStringList ranDuringTheHandler;
+  RunLater(&probe, [&] {
+    waitWhile([&] { postKey(probe.windowHandle(), Qt::Key_X, Qt::NoModifier, "x"); });
+    waitWhile([&] { postClick(probe.windowHandle(), probe.button->geometry().center()); });
+    waitWhile([&] { postKey(probe.edit, Qt::Key_O, Qt::ControlModifier); });
+    ranDuringTheHandler = probe.ran;
+  });
+  settle();
+  EXPECT_EQ(ranDuringTheHandler, QStringList());
+  EXPECT_EQ(probe.ran, (QStringList{"typed after", "click after", "shortcut after"}));
+  EXPECT_EQ(notTaken.told, 0);
+}
+
+TEST(PaintOnlyWait, HandsTheInputOnBeforeATickThatIsDueAtOnce) {
+  // Ticks that come back to back, each waiting on the peer: the input made during one acts before
+  // the next tick begins, not only once a tick is late for once.
+  Probe probe;
+  QStringList order;
+  QObject::connect(probe.button, &QPushButton::clicked, [&] { order << "click"; });
+  int ticks = 0;
+  QTimer tick;
+  tick.setInterval(0);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    order << "tick";
+    waitWhile([&] {
+      if (ticks == 0) postClick(probe.windowHandle(), probe.button->geometry().center());
+    }, 30);
+    if (++ticks == 4) tick.stop();
+  });
+  tick.start();
+  for (int i = 0; i < 200 && tick.isActive(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(order, (QStringList{"tick", "click", "tick", "tick", "tick"}));
+}
+
+TEST(PaintOnlyWait, InputAfterAnInputThatOpensABoxReachesThatBoxWhereItWasMade) {
+  // Two clicks made during one wait: the first one's handler runs a loop of its own (a box) until
+  // the second ends it. Each click acts where it was made.
+  Probe probe;
+  auto* second = new QPushButton("Done", &probe);
+  second->setGeometry(100, 10, 80, 30);
+  second->show();
+  bool secondInsideTheBox = false;
+  QEventLoop* box = nullptr;
+  QObject::connect(probe.button, &QPushButton::clicked, [&] {
+    QEventLoop loop;
+    box = &loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);  // the test ends either way
+    loop.exec();
+    box = nullptr;
+  });
+  QObject::connect(second, &QPushButton::clicked, [&] {
+    secondInsideTheBox = box != nullptr;
+    if (box) box->quit();
+  });
+  waitWhile([&] {
+    postClick(probe.windowHandle(), probe.button->geometry().center());
+    // One click after the other, as the window system hands them on: Qt keeps one point for the
+    // pointer, which each new event of it moves.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    postClick(probe.windowHandle(), second->geometry().center());
+  });
+  settle();
+  EXPECT_EQ(probe.ran, QStringList{"click after"});
+  EXPECT_TRUE(secondInsideTheBox) << "the input after the box's waited for the box to end";
+}
+
+TEST(PaintOnlyWait, DropsTheInputOfAStallOrOfAnUnansweredExchangeAndSaysSo) {
+  const std::pair<const char*, std::function<void(const std::function<void()>&)>> waits[] = {
+      {"a wait that stalls", stallWhile},
+      {"a wait whose peer did not answer", failWhile},
+  };
+  for (const auto& [wait, run] : waits) {
+    for (const InputCase& c : kInputs) {
+      SCOPED_TRACE(std::string(wait) + ": " + c.name);
+      Probe probe;
+      expectItWorks(probe, c);
+      NotTaken notTaken;
+
+      // Made during the wait: dropped, not handed on afterwards; the program is told.
+      run([&] { c.post(probe); });
+      settle();
+      EXPECT_EQ(probe.ran, QStringList());
+      // Pointer moves are no actions: nothing was asked that could be refused.
+      const int told = c.handler == std::string("hint") ? 0 : 1;
+      EXPECT_EQ(notTaken.told, told);
+
+      // Queued before the wait began and reaching the window during it: made while the program
+      // was busy, dropped too.
+      c.post(probe);
+      run({});
+      settle();
+      EXPECT_EQ(probe.ran, QStringList());
+      EXPECT_EQ(notTaken.told, 2 * told);
+    }
+  }
+  // Input made after the stall is the operator's next, and acts.
+  Probe probe;
+  stallWhile({});
+  expectItWorks(probe, kInputs[0]);
+}
+
+TEST(PaintOnlyWait, FocusThatComesBackWhereItWasChangesNothingAfterTheWait) {
+  // A memo that shows its document anew whenever the focus enters it, as the file manager's does:
+  // the window system's activation steps of a wait must not replace what it shows meanwhile.
+  Probe probe;
+  QWidget other;
+  other.resize(100, 50);
+  other.show();
+  settle();
+  QApplication::setActiveWindow(&probe);
+  probe.edit->setFocus();
+  settle();
+  ASSERT_TRUE(probe.edit->hasFocus());
+  int entered = 0;
+  class FocusWatch : public QObject {
+   public:
+    explicit FocusWatch(int& n) : n_(n) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::FocusIn) ++n_;
+      return false;
+    }
+
+   private:
+    int& n_;
+  } watch(entered);
+  probe.edit->installEventFilter(&watch);
+  auto activate = [](QWidget* w) {
+    // As the window system's activation reaches the program during the wait.
+    QMetaObject::invokeMethod(qApp, [w] { QApplication::setActiveWindow(w); }, Qt::QueuedConnection);
+  };
+
+  // Away and back during the wait: nothing to hand on.
+  waitWhile([&] {
+    activate(&other);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    activate(&probe);
+  });
+  settle();
+  EXPECT_EQ(entered, 0) << "the focus entered the field anew after the wait";
+  EXPECT_TRUE(probe.edit->hasFocus());
+
+  // Away for good: the window and the field learn it after the wait, once.
+  bool deactivated = false;
+  class ActivationWatch : public QObject {
+   public:
+    explicit ActivationWatch(bool& d) : d_(d) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::WindowDeactivate) d_ = true;
+      return false;
+    }
+
+   private:
+    bool& d_;
+  } activation(deactivated);
+  probe.installEventFilter(&activation);
+  waitWhile([&] { activate(&other); });
+  EXPECT_FALSE(deactivated) << "the window learnt it inside the wait";
+  settle();
+  EXPECT_TRUE(deactivated);
+  EXPECT_EQ(QApplication::activeWindow(), &other);
+
+  // And back again during a later wait: the field is entered again, as outside a wait.
+  waitWhile([&] { activate(&probe); });
+  EXPECT_EQ(entered, 0);
+  settle();
+  EXPECT_EQ(entered, 1);
+  probe.edit->removeEventFilter(&watch);
+  probe.removeEventFilter(&activation);
+}
+
+TEST(PaintOnlyWait, PaintsGoOnAndAStallShowsTheWaitCursor) {
   Probe probe;
   class ExposeWatch : public QObject {
    public:
@@ -207,7 +419,18 @@ TEST(PaintOnlyWait, PaintsGoOnUnderTheWaitCursor) {
   EXPECT_GT(probe.paintsInside, 0) << "the window did not paint during the wait";
   EXPECT_EQ(exposes.inside, 5);
   ASSERT_FALSE(shapes.isEmpty());
-  EXPECT_EQ(shapes.count(int(Qt::WaitCursor)), shapes.size()) << "the wait cursor did not show";
+  // A peer that answers in a moment is no stall: the pointer stays as it was.
+  EXPECT_EQ(shapes.count(-1), shapes.size()) << "a short wait showed the wait cursor";
+
+  // A stall: the paints after its first moments are under the wait cursor.
+  shapes.clear();
+  stallWhile([&] {
+    std::this_thread::sleep_for(kStallAfter + std::chrono::milliseconds(50));
+    // A repaint the window system asks for, as a window moved across it would.
+    QMetaObject::invokeMethod(&probe, [&] { probe.update(); }, Qt::QueuedConnection);
+  });
+  ASSERT_FALSE(shapes.isEmpty());
+  EXPECT_EQ(shapes.last(), int(Qt::WaitCursor)) << "the stall did not show the wait cursor";
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor stayed";
 }
 
