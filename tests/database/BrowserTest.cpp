@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <functional>
 #include <QLocale>
-#include <QPlainTextEdit>
+#include "database/SqlMemo.h"
 #include <QPushButton>
 #include <QToolButton>
 
@@ -187,7 +187,7 @@ TEST_F(BrowserTest, RowsAreColouredByRecordNumberWhateverTheSort) {
 
 struct MemoButtonCase {
   QPushButton* Ui::TfrmDB::*button;
-  QPlainTextEdit* Ui::TfrmDB::*memo;
+  zoki::TSqlMemo* Ui::TfrmDB::*memo;
   const char* text;
 };
 
@@ -338,20 +338,20 @@ TEST_F(BrowserTest, TheRowOperationsWriteTheStoresRecords) {
   EXPECT_EQ(admin().value("SELECT COUNT(*) FROM birds").toInt(), birds + 1);
 }
 
-TEST_F(BrowserTest, AGridOverManyRowsFetchesAsItScrolls) {
+TEST_F(BrowserTest, AGridShowsItsFirstRowsAtOnceAndTheRestWhenTheWindowIsFree) {
   choose("Cet", "Tau Ceti");
   constexpr int kScans = 3 * TDBQuery::kPageRows + 5;
   admin().exec(QString("INSERT INTO scans (target_id, start_freq) SELECT ?, seq FROM seq_1_to_%1")
                    .arg(kScans),
                {frmDB->getTarget().target_id});
   frmDB->ExecuteScansSQL();
-  settle();
   TDBGrid* grid = form().gridScans;
   EXPECT_EQ(grid->model()->rowCount(), TDBQuery::kPageRows);
-  for (int guard = 0; guard < 10 && grid->model()->rowCount() < kScans; ++guard) {
-    grid->scrollToBottom();
-    settle();
-  }
+  // Scrolling asks for the next rows at once.
+  grid->scrollToBottom();
+  EXPECT_GT(grid->model()->rowCount(), TDBQuery::kPageRows);
+  ASSERT_TRUE(readInBackground(frmDB->quScans));
+  settle();
   EXPECT_EQ(grid->model()->rowCount(), kScans);
   EXPECT_EQ(column(grid, "start_freq").last(), QString::number(kScans));
   // Clicking a row makes it the current scan.
@@ -364,7 +364,7 @@ TEST_F(BrowserTest, AGridOverManyRowsFetchesAsItScrolls) {
 struct OtherDatabaseCase {
   TDBGrid* Ui::TfrmDB::*grid;
   QPushButton* Ui::TfrmDB::*execute;
-  QPlainTextEdit* Ui::TfrmDB::*memo;
+  zoki::TSqlMemo* Ui::TfrmDB::*memo;
   const char* table;
   const char* key;
   const char* column;
@@ -573,7 +573,7 @@ TEST_F(BrowserTest, ACellEditorKeepsEveryDigitAndALeftCellWritesNothing) {
 
 // ---- Memo texts of any size
 
-TEST_F(BrowserTest, EveryMemoTextIsReadAsTheGridAsksForItsRows) {
+TEST_F(BrowserTest, EveryMemoTextIsReadWholeOnceTheWindowIsFree) {
   choose("Cet", "Tau Ceti");
   const std::int32_t hit = frmDB->setHit(newHit(frmDB->setScan(newScan(1420000000)), 1));
   constexpr int kRecords = 18 * TDBQuery::kPageRows + 7;
@@ -603,7 +603,8 @@ TEST_F(BrowserTest, EveryMemoTextIsReadAsTheGridAsksForItsRows) {
     form().moZOKIDataSQL->setPlainText(c.text);
     form().btnExecuteDataQuerySQL->click();
     ASSERT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
-    EXPECT_LE(q->RowsHeld(), TDBQuery::kPageRows + 1) << "what the grid shows, not the result";
+    EXPECT_LE(q->RowsHeld(), TDBQuery::kPageRows + 1) << "the first rows at once";
+    ASSERT_TRUE(readInBackground(q));
     const int wav = q->FieldIndex("wav_file_name"), hitColumn = q->FieldIndex("hit_id");
     ASSERT_GE(wav, 0);
     int rows = 0;
@@ -616,6 +617,7 @@ TEST_F(BrowserTest, EveryMemoTextIsReadAsTheGridAsksForItsRows) {
     EXPECT_EQ(rows, c.rows);
     EXPECT_EQ(q->RecordCount(), c.rows);
     EXPECT_EQ(q->RowsHeld(), c.rows + (c.rows > 0 ? 1 : 0)) << "each row once, and the current";
+    EXPECT_TRUE(serverEnds(QString(c.text).left(20))) << "nothing of it waits on the server";
     settle();
     EXPECT_LE(form().gridZOKIData->model()->rowCount(), std::max(c.rows, 1));
   }
@@ -624,7 +626,7 @@ TEST_F(BrowserTest, EveryMemoTextIsReadAsTheGridAsksForItsRows) {
 TEST_F(BrowserTest, AFailingMemoTextIsQuotedAsTheOperatorWroteIt) {
   const struct {
     QPushButton* Ui::TfrmDB::*execute;
-    QPlainTextEdit* Ui::TfrmDB::*memo;
+    zoki::TSqlMemo* Ui::TfrmDB::*memo;
     const char* text;
     const char* quoted;  // what the server quotes of the operator's text
   } cases[] = {
@@ -679,7 +681,7 @@ TEST_F(BrowserTest, OffLineTheExecuteButtonsShowTheDataLayersError) {
 
 struct TitleCase {
   TDBGrid* Ui::TfrmDB::*grid;
-  QPlainTextEdit* Ui::TfrmDB::*memo;
+  zoki::TSqlMemo* Ui::TfrmDB::*memo;
   const char* field;
   const char* sorted;
 };

@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
-#include <QPlainTextEdit>
+#include "database/SqlMemo.h"
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QThread>
@@ -223,25 +223,6 @@ class GridTextTest : public zoki::test::BrowserWindowTest {
     return held(form().gridBirds);
   }
 
-  // The server is running a statement whose text starts so (on any connection).
-  bool serverRuns(const QString& start) {
-    return admin()
-               .value("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE ? AND "
-                      "ID <> CONNECTION_ID()",
-                      {start + "%"})
-               .toInt() > 0;
-  }
-  // Asks until the server has ended such statements; false when it has not after five seconds.
-  bool serverEnds(const QString& start) {
-    QElapsedTimer t;
-    t.start();
-    while (serverRuns(start)) {
-      if (t.elapsed() > 5000) return false;
-      QThread::msleep(10);
-    }
-    return true;
-  }
-
   // A table of 1000 rows in seven groups of ties (grp), 150 smaller ones (k), and a sequence.
   void probeTable() {
     admin().exec("CREATE TABLE probe_t (id INT PRIMARY KEY, grp INT NOT NULL, k INT NOT NULL, "
@@ -423,14 +404,15 @@ TEST_F(GridTextTest, RowsTheStationInsertsStayWithinTheBound) {
 
 struct OpenResultCase {
   TDBGrid* Ui::TfrmDB::*grid;
-  QPlainTextEdit* Ui::TfrmDB::*memo;
+  zoki::TSqlMemo* Ui::TfrmDB::*memo;
   QPushButton* Ui::TfrmDB::*execute;
   const char* text;
   bool staysOpen;  // a plain read stays open; a locking read has run to its end
 };
 
-// While a grid's result is open and unread, the station inserts, closes a scan, pings and
-// searches its birds as ever; a text that locks rows has released them before the grid shows.
+// While a grid's result is open and not yet read (the window has not been free since), the
+// station inserts, closes a scan, pings and searches its birds as ever; a text that locks rows
+// has released them before the grid shows.
 TEST_F(GridTextTest, TheStationsWorkNeverWaitsForAGridsOpenResult) {
   choose("Cet", "Tau Ceti");
   const std::int32_t first = frmDB->setScan(newScan(1420000000, "first"));
@@ -453,7 +435,6 @@ TEST_F(GridTextTest, TheStationsWorkNeverWaitsForAGridsOpenResult) {
     choose("Cet", "Tau Ceti");
     (form().*c.memo)->setPlainText(c.text);
     (form().*c.execute)->click();
-    settle();
     ASSERT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
     TDBQuery* q = (form().*c.grid)->gridModel()->query();
     EXPECT_EQ(q->CanFetchMore(), c.staysOpen);
@@ -477,7 +458,6 @@ TEST_F(GridTextTest, TheStationsWorkNeverWaitsForAGridsOpenResult) {
 
     // The grid's result is still there to be read; another text ends it on the server.
     if (c.staysOpen && c.grid != &Ui::TfrmDB::gridBirds) {
-      EXPECT_TRUE(q->Value(1000, 0).isValid());
       EXPECT_TRUE(q->CanFetchMore());
     }
     (form().*c.memo)->setPlainText("SELECT * FROM scans");
@@ -488,13 +468,12 @@ TEST_F(GridTextTest, TheStationsWorkNeverWaitsForAGridsOpenResult) {
   EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
 }
 
-// A grid's connection waits for an operator who reads slowly (the server would otherwise end
-// an unread result after a minute); one that the server dropped says so once, and runs its text
-// at the next Execute.
+// A grid's connection has the server end a result it leaves unread for the stated time; one that
+// the server dropped says so once, and runs its text at the next Execute.
 TEST_F(GridTextTest, AGridWhoseConnectionWasDroppedRunsAgainAtTheNextExecute) {
   form().moBirdsSQL->setPlainText("SELECT CONNECTION_ID() AS id, @@net_write_timeout AS patience");
   form().btnExecuteBirdsQuerySQL->click();
-  EXPECT_GE(frmDB->quBirds->AsInteger("patience"), 24 * 3600);
+  EXPECT_EQ(frmDB->quBirds->AsInteger("patience"), zoki::kUnreadResultSeconds);
   const QString id = frmDB->quBirds->AsString("id");
   ASSERT_FALSE(id.isEmpty());
   ASSERT_NE(id, frmDB->conDB.SelectValue("SELECT CONNECTION_ID()").toString());

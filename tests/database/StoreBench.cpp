@@ -582,6 +582,77 @@ void BM_ClientSortHits(benchmark::State& state) {
                   5);
 }
 
+// ---- Rows read into a grid, in turns with the mariadb client reading the same rows.
+
+constexpr int kReadRecords = 200000;
+constexpr int kReadRounds = 5;
+std::unique_ptr<zoki::test::ScratchDatabase> g_read;
+
+// 200,000 hit data records of 1 KB each.
+zoki::test::ScratchDatabase& ReadDatabase() {
+  if (!g_read) {
+    g_read = std::make_unique<zoki::test::ScratchDatabase>();
+    g_read->admin().exec(
+        QStringLiteral("INSERT INTO zoki_data (hit_id, date_time, amplitude, jpg_file_name, "
+                       "wav_file_name, zml) SELECT 1 + seq DIV 6, '2026-06-21 12:00:00', "
+                       "-71.25, 'a.jpg', 'a.wav', REPEAT('x', 1000) FROM seq_1_to_%1")
+            .arg(kReadRecords));
+  }
+  return *g_read;
+}
+
+struct TReadFigures {
+  zoki::test::TSpread ratio;
+  int rows = 0;
+  double gridMs = 0, clientMs = 0;
+} g_readFigures;
+
+// The operator's "Execute" of a text in the birds grid of the shown window, until every row the
+// grid will hold is read and the grid is painted at its end.
+double GridReadsRows(const QString& text) {
+  zoki::TDBGrid* grid = frmDB->ui->gridBirds;
+  return zoki::test::SecondsOf([&] {
+    frmDB->ui->moBirdsSQL->setPlainText(text);
+    frmDB->ExecuteBirdsSQL();
+    QApplication::processEvents();
+    while (grid->model()->canFetchMore({})) {
+      grid->model()->fetchMore({});
+      QApplication::processEvents();
+    }
+    grid->scrollToBottom();
+    grid->grab();
+  });
+}
+
+void BM_GridReadsRowsInTurns(benchmark::State& state) {
+  zoki::test::ScratchDatabase& db = ReadDatabase();
+  ConnectTo(db);
+  frmDB->show();
+  const QString text = "SELECT * FROM zoki_data";
+  // The grid holds the rows up to its bound; the client reads the same rows.
+  GridReadsRows(text);
+  const int rows = frmDB->ui->gridBirds->model()->rowCount();
+  QTemporaryFile script, nothing;
+  script.open();
+  script.write(QStringLiteral("SELECT * FROM zoki_data LIMIT %1;\n").arg(rows).toUtf8());
+  script.flush();
+  nothing.open();
+
+  zoki::test::TInterleaved turns;
+  const int grid = turns.Add("grid", [&] { return GridReadsRows(text); });
+  const int client = turns.Add("client", [&] { return Client(db.login(), script, state); });
+  const int start = turns.Add("client start-up", [&] { return Client(db.login(), nothing, state); });
+  for (auto _ : state) turns.Round();
+  g_readFigures = {turns.Ratio(grid, client, start), rows, turns.Seconds(grid).median * 1e3,
+                   (turns.Seconds(client).median - turns.Seconds(start).median) * 1e3};
+  state.counters["rows"] = rows;
+  state.counters["grid_us_per_row"] = g_readFigures.gridMs * 1e3 / rows;
+  state.counters["client_us_per_row"] = g_readFigures.clientMs * 1e3 / rows;
+  state.counters["ratio"] = g_readFigures.ratio.median;
+  frmDB->hide();
+  frmDB->conDB.Disconnect();
+}
+
 // Keeps the median of each benchmark to print the ratio at the end.
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
@@ -619,6 +690,7 @@ BENCHMARK(BM_ClientOpenHits)->Iterations(2)->Repetitions(3)->ReportAggregatesOnl
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClientSortHits)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(true)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridReadsRowsInTurns)->Iterations(kReadRounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_setZOKIData)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClientInsert)
     ->Repetitions(7)
@@ -701,6 +773,11 @@ int main(int argc, char** argv) {
     zoki::test::PrintRatio("  store / mariadb client, 1M scans", g_scanRatios.fullTable, 1.2);
     zoki::test::PrintRatio("  store at 1M scans / at 0 scans", g_scanRatios.growth, 1.5);
   }
+  if (g_readFigures.ratio.valid()) {
+    std::printf("rows read into a grid (%d rows of 1 KB, to the bound): grid %.1f ms, client %.1f ms\n",
+                g_readFigures.rows, g_readFigures.gridMs, g_readFigures.clientMs);
+    zoki::test::PrintRatio("  grid / mariadb client, per row", g_readFigures.ratio, 2.0);
+  }
   for (const auto& [text, f] : g_memoFigures) {
     std::printf("\n%s (10,000 records of 20 KB):\n", kMemoTexts[text]);
     std::printf("  grid:                      first rows %8.1f ms, peak %7.1f MB (%.1f MB before "
@@ -719,6 +796,7 @@ int main(int argc, char** argv) {
   g_sized.clear();
   g_largeHit.reset();
   g_browse.reset();
+  g_read.reset();
   g_db.reset();
   zoki::SetDialogs(nullptr);
   return 0;

@@ -4,7 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QLocale>
-#include <QPlainTextEdit>
+#include "database/SqlMemo.h"
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <atomic>
@@ -767,9 +767,9 @@ TEST_F(StoreTest, AConnectRunsEachTableTextOnce) {
   }
 }
 
-// A connect reads the first rows of a large result, not the result: the rest stays on the server
-// until a view or the record number asks for it, and a row read stays in its place.
-TEST_F(StoreTest, AQueryReadsItsResultAsItIsAskedFor) {
+// A connect reads the first rows of a large result at once and the rest as soon as the window is
+// free, so the result does not stay on the server; a row read stays in its place.
+TEST_F(StoreTest, AQueryReadsItsFirstRowsAtOnceAndTheRestWhenTheWindowIsFree) {
   constexpr int kScans = 17 * TDBQuery::kPageRows + 7;
   frmDB->conDB.Connect();
   choose("Cet", "Tau Ceti");
@@ -783,15 +783,18 @@ TEST_F(StoreTest, AQueryReadsItsResultAsItIsAskedFor) {
   EXPECT_LE(q->RowsHeld(), TDBQuery::kPageRows + 1);
   EXPECT_TRUE(q->CanFetchMore());
   EXPECT_EQ(frmDB->getScan().start_freq, 1);
-  EXPECT_EQ(q->RecNo(), 1);
-
-  // Every row reads in its place, forwards and back.
   const int freq = q->FieldIndex("start_freq");
+  EXPECT_FALSE(q->Value(kScans - 1, freq).isValid()) << "a view's question reads nothing";
+
+  ASSERT_TRUE(readInBackground(q));
+  EXPECT_EQ(q->RowsHeld(), kScans + 1);
+  EXPECT_TRUE(serverEnds("SELECT * FROM scans"));
+  // Every row in its place, forwards and back.
   for (int r = 0; r < kScans; ++r) ASSERT_EQ(q->Value(r, freq).toLongLong(), r + 1) << r;
   for (int r = kScans - 1; r >= 0; --r) ASSERT_EQ(q->Value(r, freq).toLongLong(), r + 1) << r;
   EXPECT_FALSE(q->Value(kScans, freq).isValid());
-  EXPECT_FALSE(q->CanFetchMore());
   EXPECT_EQ(q->RecordCount(), kScans);
+  EXPECT_EQ(q->RecNo(), 1);
   EXPECT_FALSE(q->Cut());
 
   // The current row moves anywhere and the details follow it.
@@ -917,7 +920,7 @@ TEST(StationSchema, LoadsIntoTheSharedSchemaAgainWithoutChange) {
 }
 
 TEST(MemoText, EveryLineEndsWithALineBreak) {
-  QPlainTextEdit memo;
+  zoki::TSqlMemo memo;
   memo.setPlainText("");
   EXPECT_EQ(zoki::MemoText(&memo), "");
   memo.setPlainText("Select * from scans ");
