@@ -30,23 +30,47 @@ QLocale shownLocale() {
   return locale;
 }
 
-// A floating number with the significant digits that tell it from every other number of its
-// precision (as the server writes it), in the locale's format: plain up to 15 digits before the
-// point, with an exponent beyond.
-template <class T>
-QString shortestText(T value) {
+// A floating number as the server writes it, in the locale's format: the significant digits
+// that tell a double from every other double (a single-precision number: at most six of them),
+// written out plainly while its exponent lies within 15 of 0, with an exponent beyond.
+QString serverNumberText(double value, bool single) {
   char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  const std::string_view text(buffer, size_t(r.ptr - buffer));
-  const size_t e = text.find('e');
-  if (r.ec != std::errc() || e == std::string_view::npos) return shownLocale().toString(double(value));
-  int digits = 0;
-  for (char c : text.substr(0, e)) digits += c >= '0' && c <= '9';
-  const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
-  if (exponent >= -5 && exponent < std::max(digits, 15)) {
-    return shownLocale().toString(double(value), 'f', std::max(0, digits - 1 - exponent));
+  const auto r = single ? std::to_chars(buffer, buffer + sizeof buffer, float(value),
+                                        std::chars_format::scientific)
+                        : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::string text(buffer, size_t(r.ptr - buffer));
+  if (single) {
+    // The server's single-precision digits.
+    const auto six = std::to_chars(buffer, buffer + sizeof buffer, float(value),
+                                   std::chars_format::scientific, 5);
+    const std::string rounded(buffer, size_t(six.ptr - buffer));
+    if (rounded.find('e') < text.find('e')) text = rounded;
   }
-  return shownLocale().toString(double(value), 'e', digits - 1);
+  const size_t e = text.find('e');
+  if (r.ec != std::errc() || e == std::string::npos) return shownLocale().toString(value);
+  const bool negative = text[0] == '-';
+  std::string digits;
+  for (char c : text.substr(0, e)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int exponent = std::atoi(text.c_str() + e + 1);
+  const QLocale locale = shownLocale();
+  QString out = negative ? locale.negativeSign() : QString();
+  const QString digitsText = QString::fromLatin1(digits);
+  if (exponent >= -15 && exponent < 15) {
+    if (exponent >= 0) {
+      const QString whole = digitsText.left(exponent + 1).leftJustified(exponent + 1, QLatin1Char('0'));
+      const QString fraction = digitsText.mid(exponent + 1);
+      out += whole + (fraction.isEmpty() ? QString() : locale.decimalPoint() + fraction);
+    } else {
+      out += QLatin1Char('0') + locale.decimalPoint() + QString(-exponent - 1, QLatin1Char('0')) + digitsText;
+    }
+  } else {
+    out += digitsText.left(1) + (digitsText.size() > 1 ? locale.decimalPoint() + digitsText.mid(1) : QString()) +
+           QLatin1Char('e') + QString::number(exponent);
+  }
+  return out;
 }
 
 }  // namespace
@@ -92,9 +116,9 @@ QString TDBGridModel::DisplayText(const QVariant& v) {
   if (v.isNull()) return QString();
   switch (v.metaType().id()) {
     case QMetaType::Double:
-      return shortestText(v.toDouble());
+      return serverNumberText(v.toDouble(), false);
     case QMetaType::Float:
-      return shortestText(v.toFloat());
+      return serverNumberText(v.toFloat(), true);
     case QMetaType::Bool:
       return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     default: {
@@ -148,7 +172,7 @@ QString TDBGridModel::EditText(double value) {
   return shownLocale().toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QString TDBGridModel::EditText(float value) { return shortestText(value); }
+QString TDBGridModel::EditText(float value) { return serverNumberText(value, true); }
 
 QVariant TDBGridModel::EditedValue(const QString& text) {
   bool ok = false;
@@ -242,7 +266,6 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
   });
   remark_ = new QLabel(this);
   remark_->setObjectName(QStringLiteral("lblRemark"));
-  remark_->setWordWrap(true);
   remark_->setAutoFillBackground(true);
   remark_->setFrameShape(QFrame::Box);
   remark_->setMargin(2);
@@ -282,13 +305,15 @@ void TDBGrid::setQuery(TDBQuery* query, bool rowSelect, bool editable, bool rowC
 
 void TDBGrid::showRemark() {
   const QString text = model_ ? model_->query()->Remark() : QString();
-  remark_->setText(text);
   remark_->setToolTip(text);
   remark_->setVisible(!text.isEmpty());
   if (text.isEmpty()) return;
-  // Over the foot of the rows, as high as its lines, at most half of them.
+  // One line over the foot of the rows, as much of the text as it holds (the whole text in its
+  // hint); in a grid lower than a line of it, over the titles too.
   const QRect rows = viewport()->geometry();
-  const int height = std::min(remark_->heightForWidth(rows.width()), std::max(rows.height() / 2, 1));
+  const int frame = 2 * (remark_->margin() + remark_->frameWidth());
+  remark_->setText(remark_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(rows.width() - frame - 2, 0)));
+  const int height = std::min(remark_->sizeHint().height(), rows.bottom() + 1 - contentsRect().top());
   remark_->setGeometry(rows.left(), rows.bottom() + 1 - height, rows.width(), height);
   remark_->raise();
 }

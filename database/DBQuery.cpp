@@ -221,7 +221,7 @@ TDBQuery::TRun TDBQuery::runOf() const {
 
 TMySession& TDBQuery::session() {
   if (!connection_->Connected()) throw EDatabaseError(Name + ": the connection is closed");
-  return UsableSession(session_, connection_->Login(), kUnreadResultSeconds);
+  return UsableSession(session_, connection_->Login(), UnreadSeconds);
 }
 
 void TDBQuery::Open() {

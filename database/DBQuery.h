@@ -50,6 +50,9 @@ class TDBQuery : public QObject {
   int Tag = 0;
   // The bound of the rows held, in bytes.
   qint64 HeldBytesLimit = kHeldBytes;
+  // The seconds the server keeps a result of this query that nobody reads (the window busy
+  // elsewhere) before it ends it; for the sessions opened from now on.
+  int UnreadSeconds = kUnreadResultSeconds;
 
   QString SQL() const { return sql_; }
   // Replaces the text; the values of its own parameters are forgotten.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QCryptographicHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -12,6 +14,7 @@
 #include <QLocale>
 #include "database/SqlMemo.h"
 #include <QPushButton>
+#include <QTextBlock>
 #include <QToolButton>
 
 #include "database/DBGrid.h"
@@ -783,6 +786,122 @@ TEST_F(BrowserTest, HitDataSelectionsFollowTheHitNotTheRecordNumber) {
   frmDB->quHits->SetRecNo(1);
   settle();
   EXPECT_EQ(column(form().gridZOKIData, "wav_file_name"), (QStringList{"b", "a"}));
+}
+
+// A title click sorts by the column it names, whatever the name: one with a blank, a semicolon,
+// a quote or only digits is one name, not the end of the text or a column's number.
+TEST_F(BrowserTest, ATitleClickSortsByTheColumnItNamesWhateverTheName) {
+  admin().exec("ALTER TABLE birds ADD COLUMN `freq; DELETE FROM birds` INT NOT NULL DEFAULT 0, "
+               "ADD COLUMN `two words` INT NOT NULL DEFAULT 0, ADD COLUMN `it``s` INT NOT NULL "
+               "DEFAULT 0, ADD COLUMN `2` INT NOT NULL DEFAULT 0");
+  admin().exec("DELETE FROM birds");
+  for (int v : {2, 3, 1}) {
+    admin().exec("INSERT INTO birds (freq, `freq; DELETE FROM birds`, `two words`, `it``s`, `2`) "
+                 "VALUES (1420000000 + ?, ?, ?, ?, ?)",
+                 {v, v, v, v, v});
+  }
+  frmDB->ExecuteBirdsSQL();
+  settle();
+  TDBGrid* grid = form().gridBirds;
+  const struct {
+    const char* field;
+    const char* sorted;
+  } cases[] = {
+      {"freq; DELETE FROM birds", "SELECT * FROM birds ORDER BY `freq; DELETE FROM birds` ASC"},
+      {"two words", "SELECT * FROM birds ORDER BY `two words` ASC"},
+      {"it`s", "SELECT * FROM birds ORDER BY `it``s` ASC"},
+      {"2", "SELECT * FROM birds ORDER BY `2` ASC"},
+      {"freq", "SELECT * FROM birds ORDER BY freq ASC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    grid->Tag = 0;
+    titleClick(grid, c.field);
+    EXPECT_EQ(form().moBirdsSQL->toPlainText(), c.sorted);
+    EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+    EXPECT_EQ(column(grid, "two words"), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(admin().value("SELECT COUNT(*) FROM birds").toInt(), 3);
+  }
+}
+
+// A text of megabytes on one line, pasted into a memo, runs as it was written: the memo holds it
+// in pieces of a line and gives it back whole.
+TEST_F(BrowserTest, ALongTextPastedIntoAMemoRunsAsItWasWritten) {
+  const QString value = QString("0123456789").repeated(400000);
+  const QString text = "SELECT LENGTH('" + value + "') AS n, MD5('" + value + "') AS h";
+  zoki::TSqlMemo* memo = form().moBirdsSQL;
+  memo->clear();
+  QApplication::clipboard()->setText(text);
+  memo->paste();
+  EXPECT_EQ(memo->SqlText(), text);
+  EXPECT_GT(memo->document()->blockCount(), text.size() / zoki::TSqlMemo::kPieceChars - 1);
+  form().btnExecuteBirdsQuerySQL->click();
+  ASSERT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').left(300).toStdString();
+  EXPECT_EQ(frmDB->quBirds->AsInteger("n"), value.size());
+  EXPECT_EQ(frmDB->quBirds->AsString("h"),
+            QCryptographicHash::hash(value.toLatin1(), QCryptographicHash::Md5).toHex());
+}
+
+struct MemoKeyCase {
+  const char* what;
+  std::function<void(zoki::TSqlMemo*)> act;  // on a memo that holds one line of 2500 characters
+  std::function<QString(const QString&)> expected;  // the text, from the line
+};
+
+// Keys and the clipboard act on a long line's pieces as on the line itself.
+TEST(SqlMemo, KeysAndTheClipboardActOnALongLineAsOnTheLine) {
+  QString line;
+  for (int i = 0; i < 2500; ++i) line += QChar('a' + i % 26);
+  const auto key = [](zoki::TSqlMemo* memo, Qt::Key k, int position) {
+    QTextCursor c = memo->textCursor();
+    c.setPosition(position);
+    memo->setTextCursor(c);
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, k == Qt::Key_Return ? "\r" : "");
+    QApplication::sendEvent(memo, &press);
+  };
+  // Document positions: each piece ends in a separator of its own.
+  const int secondPiece = zoki::TSqlMemo::kPieceChars + 1;
+  const MemoKeyCase cases[] = {
+      {"Enter inside a piece breaks the line there",
+       [&](zoki::TSqlMemo* m) { key(m, Qt::Key_Return, secondPiece + 500); },
+       [](const QString& l) { return l.left(1500) + "\n" + l.mid(1500); }},
+      {"Enter at a piece's start breaks the line there",
+       [&](zoki::TSqlMemo* m) { key(m, Qt::Key_Return, secondPiece); },
+       [](const QString& l) { return l.left(1000) + "\n" + l.mid(1000); }},
+      {"Backspace at a piece's start takes the character before it",
+       [&](zoki::TSqlMemo* m) { key(m, Qt::Key_Backspace, secondPiece); },
+       [](const QString& l) { return l.left(999) + l.mid(1000); }},
+      {"Delete at a piece's end takes the character after it",
+       [&](zoki::TSqlMemo* m) { key(m, Qt::Key_Delete, secondPiece - 1); },
+       [](const QString& l) { return l.left(1000) + l.mid(1001); }},
+      {"a selection across pieces copies as one line",
+       [&](zoki::TSqlMemo* m) {
+         QTextCursor c = m->textCursor();
+         c.setPosition(secondPiece - 11);
+         c.setPosition(secondPiece + 10, QTextCursor::KeepAnchor);
+         m->setTextCursor(c);
+         m->copy();
+         m->moveCursor(QTextCursor::End);
+         m->paste();
+       },
+       [](const QString& l) { return l + l.mid(990, 20); }},
+      {"undone and done again, a paste stays one line",
+       [&](zoki::TSqlMemo* m) {
+         m->undo();
+         m->redo();
+       },
+       [](const QString& l) { return l; }},
+  };
+  for (const MemoKeyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    zoki::TSqlMemo memo;
+    memo.show();
+    QApplication::clipboard()->setText(line);
+    memo.paste();
+    ASSERT_EQ(memo.SqlText(), line);
+    c.act(&memo);
+    EXPECT_EQ(memo.SqlText(), c.expected(line));
+  }
 }
 
 struct DisplayCase {
