@@ -312,7 +312,8 @@ void TDBGrid::showRemark() {
   // hint); in a grid lower than a line of it, over the titles too.
   const QRect rows = viewport()->geometry();
   const int frame = 2 * (remark_->margin() + remark_->frameWidth());
-  remark_->setText(remark_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(rows.width() - frame - 2, 0)));
+  const int room = std::max(rows.width() - frame - 2, 0);
+  remark_->setText(remark_->fontMetrics().elidedText(text, Qt::ElideRight, room));
   const int height = std::min(remark_->sizeHint().height(), rows.bottom() + 1 - contentsRect().top());
   remark_->setGeometry(rows.left(), rows.bottom() + 1 - height, rows.width(), height);
   remark_->raise();
@@ -357,6 +358,7 @@ void TDBGrid::widenFor(int first, int last) {
     if (width > columnWidth(c)) setColumnWidth(c, width);
   }
 }
+
 void TDBGrid::showEvent(QShowEvent* e) {
   if (model_) {
     model_->setLive(true);

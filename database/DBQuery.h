@@ -220,8 +220,11 @@ class TDBQuery : public QObject {
   static qint64 rowBytes(const TRow& row);
 
   // ---- The current row and the rows held (DBQueryRows.cpp)
+  // A row of the result that is held; nullptr for any other.
   const TRow* heldRow(int row) const;
   TRow* heldRow(int row);
+  template <class Query>
+  static auto heldRowIn(Query& query, int row) -> decltype(&query.rows_[0]);
   int heldIndexOfKey(const QVariant& key) const;
   // The current row becomes this row of the result (its columns), or none.
   void setCurrent(const TRow* row);
@@ -240,6 +243,7 @@ class TDBQuery : public QObject {
   }
 
   // ---- Writes (DBQueryWrite.cpp)
+  void keepWithinBound();
   TRow fetchRowByKey(const QVariant& key, const TRow& base);
   void writeBack(const TRow& old, const TFieldValues& values, TRow* updated);
   void rowWritten(int index, const TRow& old, const TRow& updated, bool isCurrent);

@@ -14,17 +14,18 @@ bool isNumeric(const QVariant& v) {
 
 }  // namespace
 
-const TDBQuery::TRow* TDBQuery::heldRow(int row) const {
-  if (!active_ || row < 0) return nullptr;
-  if (row < rows_.size()) return &rows_[row];
-  const int posted = row - int(rows_.size());
-  if (reading_ || posted >= posted_.size()) return nullptr;
-  return &posted_[posted];
+template <class Query>
+auto TDBQuery::heldRowIn(Query& query, int row) -> decltype(&query.rows_[0]) {
+  if (!query.active_ || row < 0) return nullptr;
+  if (row < query.rows_.size()) return &query.rows_[row];
+  const int posted = row - int(query.rows_.size());
+  if (query.reading_ || posted >= query.posted_.size()) return nullptr;
+  return &query.posted_[posted];
 }
 
-TDBQuery::TRow* TDBQuery::heldRow(int row) {
-  return const_cast<TRow*>(std::as_const(*this).heldRow(row));
-}
+const TDBQuery::TRow* TDBQuery::heldRow(int row) const { return heldRowIn(*this, row); }
+
+TDBQuery::TRow* TDBQuery::heldRow(int row) { return heldRowIn(*this, row); }
 
 int TDBQuery::heldIndexOfKey(const QVariant& key) const {
   if (keyColumn_ < 0 || key.isNull()) return -1;

@@ -153,24 +153,54 @@ std::int64_t TDBQuery::Insert(const TFieldValues& values) {
   hasCurrent_ = true;
   current_ = -1;
 
-  if (active_ && heldBytes_ > HeldBytesLimit) {
-    // Rows inserted over a long night would grow without end: the result's rows are let go,
-    // the new row stays.
-    endReading();
-    rows_.clear();
-    posted_ = {row};
-    heldBytes_ = rowBytes(row);
-    keyRows_.clear();
-    placePosted();
-    cutAt("the rows shown were let go to stay within " +
-          QString::number(HeldBytesLimit / (1024 * 1024)) + " MB; Execute shows them again");
-  }
+  if (active_ && heldBytes_ > HeldBytesLimit) keepWithinBound();
   changed();
   {
     const QScopedValueRollback<bool> inserting(inserting_, true);
     currentMoved(true);
   }
   return key.toLongLong();
+}
+
+// Rows inserted over a long night, or into a result read up to the bound, would grow without end:
+// the last rows of the result go first, then the oldest rows inserted, and the newest row stays.
+void TDBQuery::keepWithinBound() {
+  if (reading_) endReading();  // the result ends where it was read to
+  int dropped = 0;
+  while (heldBytes_ > HeldBytesLimit && !rows_.isEmpty()) {
+    const TRow& last = rows_.back();
+    if (keyColumn_ >= 0 && !last[keyColumn_].isNull()) keyRows_.remove(last[keyColumn_].toLongLong());
+    heldBytes_ -= rowBytes(last);
+    rows_.removeLast();
+    ++dropped;
+  }
+  bool postedDropped = false;
+  while (heldBytes_ > HeldBytesLimit && posted_.size() > 1) {
+    heldBytes_ -= rowBytes(posted_.front());
+    posted_.removeFirst();
+    postedDropped = true;
+  }
+  if (postedDropped) {
+    keyRows_.clear();
+    for (int i = 0; i < rows_.size(); ++i) {
+      if (keyColumn_ >= 0 && !rows_[i][keyColumn_].isNull()) {
+        keyRows_.insert(rows_[i][keyColumn_].toLongLong(), i);
+      }
+    }
+  }
+  placePosted();
+  if (dropped == 0 && !postedDropped) return;
+  const QString why = "rows were let go to stay within " +
+                      QString::number(HeldBytesLimit / (1024 * 1024)) + " MB: the first " +
+                      QString::number(rows_.size()) +
+                      " rows of the text are shown, then the rows inserted since; Execute shows "
+                      "them again";
+  // Said once a result; the count stays up to date where the rows are.
+  if (remark_.startsWith(QLatin1String("rows were let go"))) {
+    setRemark(why);
+  } else {
+    cutAt(why);
+  }
 }
 
 // Writes values into the table row of `old` (found by its key); `updated` receives the row as

@@ -42,9 +42,8 @@ QSqlQuery run(const QSqlDatabase& db, const QString& text, const QVariantList& v
 unsigned long threadIdOf(const QSqlDatabase& db) {
   // The driver's handle is the client library's connection (MYSQL, the library's st_mysql).
   const QVariant handle = db.driver()->handle();
-  if (!handle.isValid() || (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0)) {
-    return 0;
-  }
+  const char* type = handle.typeName();
+  if (!handle.isValid() || (qstrcmp(type, "MYSQL*") != 0 && qstrcmp(type, "st_mysql*") != 0)) return 0;
   MYSQL* m = *static_cast<MYSQL* const*>(handle.constData());
   return m ? mysql_thread_id(m) : 0;
 }
@@ -96,7 +95,9 @@ bool TMyConnection::open(QSqlError* error) {
   if (threadId_ == 0) {
     // A driver that does not hand its connection over: the server says which one it is.
     QSqlQuery id(db_);
-    if (id.exec(QStringLiteral("SELECT CONNECTION_ID()")) && id.next()) threadId_ = id.value(0).toULongLong();
+    if (id.exec(QStringLiteral("SELECT CONNECTION_ID()")) && id.next()) {
+      threadId_ = id.value(0).toULongLong();
+    }
   }
   const QByteArray limits = SessionLimitsStatement(login_, 0);
   if (!limits.isEmpty()) {

@@ -183,9 +183,8 @@ bool EndOnServer(const TMyLogin& login, unsigned long threadId) {
   if (threadId == 0) return false;
   // A server that answers takes a connection at once; one that does not is not waited for
   // longer than a statement would be.
-  const int wait = login.readTimeout > 0 && (login.connectTimeout <= 0 || login.readTimeout < login.connectTimeout)
-                       ? login.readTimeout
-                       : login.connectTimeout;
+  const bool readSooner = login.connectTimeout <= 0 || login.readTimeout < login.connectTimeout;
+  const int wait = login.readTimeout > 0 && readSooner ? login.readTimeout : login.connectTimeout;
   MYSQL* m = connectTo(login, wait, nullptr);
   if (!m) return false;
   const QByteArray kill = "KILL CONNECTION " + QByteArray::number(qulonglong(threadId));

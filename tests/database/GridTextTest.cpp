@@ -512,8 +512,9 @@ TEST_F(GridTextTest, ValuesShowAsTheServerSentThem) {
   EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
 }
 
-// The rows the station inserts count toward the bound too: past it the rows shown are let go,
-// the new row stays the current one, and the alert panel says so.
+// The rows the station inserts count toward the bound too: past it the oldest rows shown go, the
+// grid holds no more however many come, the newest row stays the current one at the end, and the
+// alert panel says so.
 TEST_F(GridTextTest, RowsTheStationInsertsStayWithinTheBound) {
   choose("Cet", "Tau Ceti");
   TDBQuery* q = frmDB->quScans;
@@ -522,14 +523,21 @@ TEST_F(GridTextTest, RowsTheStationInsertsStayWithinTheBound) {
   std::int32_t last = 0;
   for (int i = 0; i < 200 && !q->Cut(); ++i) last = frmDB->setScan(newScan(1420000000 + i));
   ASSERT_TRUE(q->Cut());
-  EXPECT_GT(admin().value("SELECT COUNT(*) FROM scans").toInt(), 2);
-  EXPECT_EQ(frmDB->getScan().scan_id, last);
-  EXPECT_EQ(q->RecordCount(), 1);
-  EXPECT_EQ(q->RecNo(), 1);
   EXPECT_TRUE(frmZOKI->panelText(5).contains("let go")) << frmZOKI->panelText(5).toStdString();
+  const int held = q->RecordCount();
+  EXPECT_GT(held, 1);
+  for (int i = 0; i < 100; ++i) last = frmDB->setScan(newScan(1420020000 + i));
+  EXPECT_GT(admin().value("SELECT COUNT(*) FROM scans").toInt(), held + 100);
+  EXPECT_LE(q->RecordCount(), held + 1);
+  EXPECT_EQ(frmDB->getScan().scan_id, last);
+  EXPECT_EQ(q->RecNo(), q->RecordCount());
+  EXPECT_EQ(q->Value(q->RecordCount() - 1, q->FieldIndex("scan_id")).toInt(), last);
+  EXPECT_TRUE(q->Remark().contains("let go")) << q->Remark().toStdString();
   // The scan closes, and the row held shows it closed.
   EXPECT_NO_THROW(frmDB->ScanPost(last));
   EXPECT_NE(frmDB->getScan().end_date_time, zoki::kUnassignedDate);
+  EXPECT_EQ(q->Value(q->RecordCount() - 1, q->FieldIndex("end_freq")).toLongLong(),
+            frmZOKI->getFrequencyReceiver());
 }
 
 struct OpenResultCase {

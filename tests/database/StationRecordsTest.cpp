@@ -168,6 +168,7 @@ TEST_F(StationRecords, AnOperatorsLockOnTheRecordsCostsARecordReportedLostAndNev
     dialogs.exceptions.clear();
     dialogs.failures.clear();
     const int before = records();
+    const QVariant connection = frmDB->conDB.SelectValue("SELECT CONNECTION_ID()");
     execute(&Ui::TfrmDB::moBirdsSQL, &Ui::TfrmDB::btnExecuteBirdsQuerySQL, c.lock);
     ASSERT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
 
@@ -176,6 +177,8 @@ TEST_F(StationRecords, AnOperatorsLockOnTheRecordsCostsARecordReportedLostAndNev
     execute(&Ui::TfrmDB::moBirdsSQL, &Ui::TfrmDB::btnExecuteBirdsQuerySQL, c.release);
     EXPECT_EQ(records(), before) << "a record reported lost is not stored";
     expectStationConnectionWorks();
+    EXPECT_EQ(frmDB->conDB.SelectValue("SELECT CONNECTION_ID()"), connection)
+        << "the server ended the statement: the connection never had to be given up";
     EXPECT_GT(frmDB->setZOKIData(record(hit)), 0);
     EXPECT_EQ(records(), before + 1);
   }
@@ -237,15 +240,28 @@ TEST_F(StationRecords, AStatementTheStationGaveUpOnIsEndedOnTheServer) {
 TEST_F(StationRecords, AGridStatementGivenUpOnNoLongerRunsOnTheServer) {
   admin().exec("CREATE TABLE pm2 (id INT PRIMARY KEY, n INT NOT NULL)");
   admin().exec("INSERT INTO pm2 VALUES (1, 0)");
-  for (const char* text : {"UPDATE pm2 SET n = n + 100 + SLEEP(5) * 0",
-                           "SET SESSION max_statement_time = 0; UPDATE pm2 SET n = n + 100 + SLEEP(5) * 0"}) {
-    SCOPED_TRACE(text);
+  const auto gridConnection = [&] {
+    execute(&Ui::TfrmDB::moBirdsSQL, &Ui::TfrmDB::btnExecuteBirdsQuerySQL, "SELECT CONNECTION_ID() AS id");
+    return frmDB->quBirds->AsString("id");
+  };
+  const struct {
+    const char* text;
+    bool serverEnds;  // the server's limit ends it; otherwise the grid gives up and ends it
+  } cases[] = {
+      {"UPDATE pm2 SET n = n + 100 + SLEEP(5) * 0", true},
+      {"SET SESSION max_statement_time = 0; UPDATE pm2 SET n = n + 100 + SLEEP(5) * 0", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     for (int run = 0; run < 2; ++run) {
+      const QString before = gridConnection();
       dialogs.exceptions.clear();
-      execute(&Ui::TfrmDB::moBirdsSQL, &Ui::TfrmDB::btnExecuteBirdsQuerySQL, text);
+      execute(&Ui::TfrmDB::moBirdsSQL, &Ui::TfrmDB::btnExecuteBirdsQuerySQL, c.text);
       EXPECT_EQ(dialogs.exceptions.size(), 1);
       EXPECT_FALSE(serverRuns("UPDATE pm2")) << "a statement given up on runs on";
       EXPECT_EQ(admin().value("SELECT n FROM pm2").toInt(), 0);
+      EXPECT_EQ(gridConnection() == before, c.serverEnds) << "the grid's connection is given up "
+                                                             "only when the grid gave up";
     }
   }
   expectStationConnectionWorks();
