@@ -116,6 +116,7 @@ void TDBQuery::masterMoved() {
   // rows do not come from its table, an aggregate's, found a row and runs again.)
   if (emptyForNullKey_ && masterKey().isNull()) return;
   if (master_->inserting_ && emptiedForNewMaster()) return;
+  const bool had = hasCurrent_;
   setCurrent(nullptr);
   try {
     Open();
@@ -123,6 +124,8 @@ void TDBQuery::masterMoved() {
     currentMoved();
     throw;
   }
+  // A result whose rows are no rows of the table left the row none: the details hear of that.
+  if (had && !rowsOfTable()) currentMoved();
 }
 
 // The master's new row has the key the server assigned to it just now. No row of the detail's
@@ -241,7 +244,7 @@ void TDBQuery::Open() {
   runText_ = how.text;
   emptyForNullKey_ = how.linked && how.key.isNull() && active_ && !hasCurrent_;
   changed();
-  if (active_) currentMoved();
+  if (rowsOfTable()) currentMoved();
   if (reading_) background_.start();
   if (lateError_) {
     const EMyError late = *lateError_;
@@ -292,13 +295,18 @@ void TDBQuery::runStatements(const TRun& how) {
   active_ = true;
   reading_ = true;
   readRows(mayLeave_ ? TReadLimit{kPageRows - 1, kReadAheadBytes, -1} : TReadLimit{}, true);
+  // The first row of the table's rows becomes the current row; a result of other rows (a
+  // computed one, another table's) leaves the current row as it was.
+  if (keyColumn_ < 0) return;
   setCurrent(rows_.isEmpty() ? nullptr : &rows_[0]);
   if (hasCurrent_) current_ = 0;
+  completeCurrent();
 }
 
 void TDBQuery::Close() {
   const bool had = ran_ || active_ || hasCurrent_;
   ran_ = false;
+  tableColumns_.clear();  // the next connection may find another table
   resetResult();
   setCurrent(nullptr);
   if (!had) return;

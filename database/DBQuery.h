@@ -69,21 +69,24 @@ class TDBQuery : public QObject {
   // Whether the query holds a result (rows of a select, perhaps none).
   bool Active() const { return active_; }
   // Runs the text: each of its statements once, in order; the query shows the rows of the last
-  // one (the earlier ones' rows are read and dropped), and its first row becomes the current
-  // row. A failure raises and stops the text there; a failure before any row leaves the query
-  // without a result and its current row as it was, one after rows keeps the rows that came. A
-  // text whose last statement returns no rows leaves the current row as it was too.
+  // one (the earlier ones' rows are read and dropped). When they are rows of the table (the
+  // result holds its key) the first becomes the current row, with every column of its table row
+  // (those the text does not show read from the table); other rows (an aggregate's) are shown
+  // and the current row stays as it was. A failure raises and stops the text there; a failure
+  // before any row leaves the query without a result and its current row as it was, one after
+  // rows keeps the rows that came. A text whose last statement returns no rows leaves the
+  // current row as it was too.
   void Open();
   // No result and no current row (the connection closes).
   void Close();
 
   // The number of rows of the result: the rest of it is read first (within the bound).
   int RecordCount();
-  // 1 for the first row; 0 without a result or a current row in it. A row this query inserted
-  // stands after the rows of the result (which are read to their end first).
+  // 1 for the first row; 0 while the current row is no row of the result. A row this query
+  // inserted stands after the rows of the result (which are read to their end first).
   int RecNo();
-  // Moves the current row to a row of the result (read up to it); a number outside the result
-  // is ignored.
+  // Moves the current row to a row of the result (read up to it); a number outside the result,
+  // or rows that are no rows of the table, are ignored.
   void SetRecNo(int recNo);
   // No current row.
   bool IsEmpty() const { return !hasCurrent_; }
@@ -127,7 +130,7 @@ class TDBQuery : public QObject {
 
   // Values of the current row. Raise EDatabaseError when the query never ran on the open
   // connection or the current row has no such column; without a current row every column reads
-  // as NULL (0, empty text, false).
+  // as NULL (0, empty text, false), but for one the rows of the table shown do not have.
   QVariant FieldValue(const QString& name) const;
   std::int32_t AsInteger(const QString& name) const;
   std::int64_t AsLargeInt(const QString& name) const;
@@ -230,8 +233,12 @@ class TDBQuery : public QObject {
   void setCurrent(const TRow* row);
   // The current row's value of a column by name; nullptr when it has no such column.
   const QVariant* currentValue(const QString& name) const;
+  // Whether the result's rows are rows of the query's table (it holds the table's key).
+  bool rowsOfTable() const;
   // Whether the current row is a row of the result (its first columns are the result's).
   bool currentIsOfResult() const;
+  // Reads the columns of the table row that the current row lacks (the text shows fewer).
+  void completeCurrent();
   // The current row's key in its table (NULL when it has none).
   QVariant currentKey() const;
   // The current row over the result's columns; empty when it is no row of the result.
@@ -310,6 +317,8 @@ class TDBQuery : public QObject {
   TRow currentRow_;
   // Its index in the result, when it was taken from a row of it.
   int current_ = -1;
+  // The columns of the table, once a row of it was read whole (lower case).
+  QStringList tableColumns_;
 };
 
 }  // namespace zoki

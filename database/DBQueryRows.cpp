@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "database/DBQuery.h"
+#include "database/SqlText.h"
 
 namespace zoki {
 namespace {
@@ -65,8 +66,10 @@ void TDBQuery::setCurrent(const TRow* row) {
   currentRow_ = row ? *row : TRow();
 }
 
+bool TDBQuery::rowsOfTable() const { return active_ && keyColumn_ >= 0; }
+
 bool TDBQuery::currentIsOfResult() const {
-  if (!hasCurrent_ || !active_ || currentFields_.size() < fields_.size()) return false;
+  if (!hasCurrent_ || !rowsOfTable() || currentFields_.size() < fields_.size()) return false;
   return std::equal(fields_.cbegin(), fields_.cend(), currentFields_.cbegin());
 }
 
@@ -78,7 +81,7 @@ const QVariant* TDBQuery::currentValue(const QString& name) const {
 }
 
 QVariant TDBQuery::currentKey() const {
-  if (currentIsOfResult() && keyColumn_ >= 0) return currentRow_[keyColumn_];
+  if (currentIsOfResult()) return currentRow_[keyColumn_];
   const QVariant* key = currentValue(KeyField);
   return key ? *key : QVariant();
 }
@@ -93,7 +96,7 @@ void TDBQuery::currentTakes(const TRow& resultRow) {
 }
 
 int TDBQuery::CurrentIndex() const {
-  if (!hasCurrent_ || !active_) return -1;
+  if (!currentIsOfResult()) return -1;
   if (current_ >= 0) return current_;
   // A row this query inserted: its place is known once the end of the result is read.
   if (reading_) return -1;
@@ -101,14 +104,15 @@ int TDBQuery::CurrentIndex() const {
 }
 
 int TDBQuery::RecNo() {
-  if (!active_ || !hasCurrent_) return 0;
+  if (!currentIsOfResult()) return 0;
   if (CurrentIndex() < 0) FinishReading();
   const int index = CurrentIndex();
   return index >= 0 ? index + 1 : std::max(KnownRows(), 1);
 }
 
 void TDBQuery::SetRecNo(int recNo) {
-  if (!active_ || recNo < 1) return;
+  // Rows that are no rows of the table (a computed result's) are shown, never current.
+  if (!rowsOfTable() || recNo < 1) return;
   const int row = recNo - 1;
   if (hasCurrent_ && CurrentIndex() == row) return;
   if (row >= rows_.size()) readRows({row, -1, -1}, false);
@@ -116,7 +120,30 @@ void TDBQuery::SetRecNo(int recNo) {
   if (!r) return;
   setCurrent(r);
   current_ = row;
+  completeCurrent();
   currentMoved();
+}
+
+void TDBQuery::completeCurrent() {
+  if (!currentIsOfResult()) return;
+  bool whole = !tableColumns_.isEmpty();
+  for (const QString& column : std::as_const(tableColumns_)) whole = whole && currentValue(column);
+  if (whole) return;
+  // The station reads its current scan, hit and record by their table's columns, whichever of
+  // them the operator's text shows: the others are read from the table row.
+  try {
+    const QHash<QString, QVariant> row = connection_->ReadRow(
+        "SELECT * FROM " + keyTable() + " WHERE " + sql::QuotedName(originColumn(keyColumn_)) + " = ?",
+        {currentRow_[keyColumn_]});
+    if (!row.isEmpty()) tableColumns_ = row.keys();
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+      if (currentValue(it.key())) continue;
+      currentFields_ << it.key();
+      currentRow_ << it.value();
+    }
+  } catch (const std::exception&) {
+    // The row as the text shows it; a column it lacks is said when it is read.
+  }
 }
 
 void TDBQuery::requireActive() const {
@@ -127,8 +154,8 @@ QVariant TDBQuery::FieldValue(const QString& name) const {
   if (!ran_ && !hasCurrent_) requireActive();
   if (hasCurrent_) {
     if (const QVariant* v = currentValue(name)) return *v;
-  } else if (!active_ || FieldIndex(name) >= 0) {
-    return QVariant();
+  } else if (!rowsOfTable() || FieldIndex(name) >= 0) {
+    return QVariant();  // no row of the table is current
   }
   throw EDatabaseError(Name + ": Field '" + name + "' not found");
 }

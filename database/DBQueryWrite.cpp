@@ -246,6 +246,7 @@ void TDBQuery::rowWritten(int index, const TRow& old, const TRow& updated, bool 
 
 void TDBQuery::Edit(const TFieldValues& values) {
   requireActive();
+  keyTable();  // a result without the table's rows says why
   if (!hasCurrent_) throw EDatabaseError(Name + ": no current row to edit");
   const TRow old = currentAsResultRow();
   if (old.isEmpty()) throw EDatabaseError(Name + ": the current row is no row of the rows shown");

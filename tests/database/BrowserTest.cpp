@@ -262,7 +262,7 @@ TEST_F(BrowserTest, AnInPlaceEditReachesTheRow) {
   // its to write, even where a key matches.
   frmDB->setHit(newHit(id, 1420000000));
   ASSERT_TRUE(frmDB->HitRetestSelect("SELECT * FROM hits"));
-  ASSERT_FALSE(frmDB->quRetest->IsEmpty());
+  ASSERT_GT(frmDB->quRetest->RecordCount(), 0);
   EXPECT_FALSE(frmDB->quRetest->IsEditable(frmDB->quRetest->FieldIndex("notes")));
   EXPECT_THROW(frmDB->quRetest->Edit({{"notes", "not here"}}), zoki::EDatabaseError);
   zoki::test::EnsureStationSchema();
@@ -837,8 +837,9 @@ TEST_F(BrowserTest, ALongTextPastedIntoAMemoRunsAsItWasWritten) {
   EXPECT_GT(memo->document()->blockCount(), text.size() / zoki::TSqlMemo::kPieceChars - 1);
   form().btnExecuteBirdsQuerySQL->click();
   ASSERT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').left(300).toStdString();
-  EXPECT_EQ(frmDB->quBirds->AsInteger("n"), value.size());
-  EXPECT_EQ(frmDB->quBirds->AsString("h"),
+  TDBQuery* q = frmDB->quBirds;
+  EXPECT_EQ(q->Value(0, q->FieldIndex("n")).toInt(), value.size());
+  EXPECT_EQ(q->Value(0, q->FieldIndex("h")).toString(),
             QCryptographicHash::hash(value.toLatin1(), QCryptographicHash::Md5).toHex());
 }
 

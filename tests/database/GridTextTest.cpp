@@ -611,8 +611,10 @@ TEST_F(GridTextTest, TheStationsWorkNeverWaitsForAGridsOpenResult) {
 TEST_F(GridTextTest, AGridWhoseConnectionWasDroppedRunsAgainAtTheNextExecute) {
   form().moBirdsSQL->setPlainText("SELECT CONNECTION_ID() AS id, @@net_write_timeout AS patience");
   form().btnExecuteBirdsQuerySQL->click();
-  EXPECT_EQ(frmDB->quBirds->AsInteger("patience"), zoki::kUnreadResultSeconds);
-  const QString id = frmDB->quBirds->AsString("id");
+  TDBQuery* q = frmDB->quBirds;
+  const auto value = [&](const char* column) { return q->Value(0, q->FieldIndex(column)); };
+  EXPECT_EQ(value("patience").toInt(), zoki::kUnreadResultSeconds);
+  const QString id = value("id").toString();
   ASSERT_FALSE(id.isEmpty());
   ASSERT_NE(id, frmDB->conDB.SelectValue("SELECT CONNECTION_ID()").toString());
   admin().exec("KILL " + id);
@@ -621,17 +623,16 @@ TEST_F(GridTextTest, AGridWhoseConnectionWasDroppedRunsAgainAtTheNextExecute) {
   dialogs.exceptions.clear();
   form().btnExecuteBirdsQuerySQL->click();
   EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
-  EXPECT_NE(frmDB->quBirds->AsString("id"), id);
+  EXPECT_NE(value("id").toString(), id);
 
   // Dropped while its rows are read: the rows that came stay, in order, and the alert panel
   // says the rest could not be read.
   frmZOKI->setAlert("");
-  TDBQuery* q = frmDB->quBirds;
   form().moBirdsSQL->setPlainText(
       "SELECT CONNECTION_ID() AS id, seq, REPEAT('x', 1000) AS pad FROM seq_1_to_100000");
   form().btnExecuteBirdsQuerySQL->click();
   ASSERT_TRUE(q->CanFetchMore());
-  admin().exec("KILL " + q->AsString("id"));
+  admin().exec("KILL " + value("id").toString());
   const int rows = q->RecordCount();
   EXPECT_TRUE(q->Cut());
   EXPECT_LT(rows, 100000);

@@ -63,35 +63,54 @@ class StationRecords : public zoki::test::StoreTest {
   }
 };
 
+// What a grid's text does.
+enum class Outcome {
+  Fails,      // the server refuses it, or ends it past its time
+  NoRows,     // it runs and returns no rows
+  OtherRows,  // it shows rows, not with every column of the table, or no rows of it at all
+};
+
 struct GridTextCase {
   zoki::TSqlMemo* Ui::TfrmDB::*memo;
   QPushButton* Ui::TfrmDB::*execute;
   zoki::TDBGrid* Ui::TfrmDB::*grid;
   const char* text;
-  bool fails;  // the server refuses it, or ends it past its time; otherwise it returns no rows
+  Outcome outcome;
 };
 
-// A text that fails, one that runs past the server's time and one that returns no rows, in the
-// grid of every table the station writes or follows: the station's current scan, hit and record
-// stay readable, new ones are stored and become current, and the grid shows the failure and
-// fills again once a text works.
-TEST_F(StationRecords, AGridTextThatFailsOrReturnsNoRowsTakesNothingFromTheStationsRecords) {
+// A text that fails, one that runs past the server's time, one that returns no rows and one
+// that shows other rows, in the grid of every table the station writes or follows: the
+// station's current scan, hit and record stay readable, new ones are stored and become current,
+// and the grid shows the failure and fills again once a text works.
+TEST_F(StationRecords, AGridTextThatFailsOrShowsOtherRowsTakesNothingFromTheStationsRecords) {
   using U = Ui::TfrmDB;
   const GridTextCase cases[] = {
       {&U::moConstellationsSQL, &U::btnExecuteConstellationsSQL, &U::gridConstellations,
-       "SELEC * FROM constellations", true},
+       "SELEC * FROM constellations", Outcome::Fails},
       {&U::moConstellationsSQL, &U::btnExecuteConstellationsSQL, &U::gridConstellations,
-       "SELECT *, SLEEP(5) FROM constellations", true},
+       "SELECT *, SLEEP(5) FROM constellations", Outcome::Fails},
       {&U::moConstellationsSQL, &U::btnExecuteConstellationsSQL, &U::gridConstellations,
-       "UPDATE constellations SET name = name WHERE const_id = 0", false},
+       "UPDATE constellations SET name = name WHERE const_id = 0", Outcome::NoRows},
+      {&U::moConstellationsSQL, &U::btnExecuteConstellationsSQL, &U::gridConstellations,
+       "SELECT name FROM constellations", Outcome::OtherRows},
       {&U::moTargetsSQL, &U::btnExecuteTargetQuerySQL, &U::gridTargets,
-       "SELECT * FROM no_such_targets", true},
+       "SELECT * FROM no_such_targets", Outcome::Fails},
+      {&U::moTargetsSQL, &U::btnExecuteTargetQuerySQL, &U::gridTargets,
+       "SELECT COUNT(*) FROM targets", Outcome::OtherRows},
       {&U::moScansSQL, &U::btnExecuteScansQuerySQL, &U::gridScans, "LOCK TABLES birds READ",
-       false},
-      {&U::moScansSQL, &U::btnExecuteScansQuerySQL, &U::gridScans, "SELEC 1", true},
-      {&U::moHitsSQL, &U::btnExecuteHitsQuerySQL, &U::gridHits, "SELECT * FROM hits WHERE", true},
-      {&U::moHitsSQL, &U::btnExecuteHitsQuerySQL, &U::gridHits, "DO 1", false},
-      {&U::moZOKIDataSQL, &U::btnExecuteDataQuerySQL, &U::gridZOKIData, "SELECT 1/", true},
+       Outcome::NoRows},
+      {&U::moScansSQL, &U::btnExecuteScansQuerySQL, &U::gridScans, "SELEC 1", Outcome::Fails},
+      {&U::moScansSQL, &U::btnExecuteScansQuerySQL, &U::gridScans,
+       "SELECT scan_id, start_freq FROM scans ORDER BY scan_id DESC", Outcome::OtherRows},
+      {&U::moHitsSQL, &U::btnExecuteHitsQuerySQL, &U::gridHits, "SELECT * FROM hits WHERE",
+       Outcome::Fails},
+      {&U::moHitsSQL, &U::btnExecuteHitsQuerySQL, &U::gridHits, "DO 1", Outcome::NoRows},
+      {&U::moHitsSQL, &U::btnExecuteHitsQuerySQL, &U::gridHits, "SELECT COUNT(*) AS n FROM hits",
+       Outcome::OtherRows},
+      {&U::moZOKIDataSQL, &U::btnExecuteDataQuerySQL, &U::gridZOKIData, "SELECT 1/",
+       Outcome::Fails},
+      {&U::moZOKIDataSQL, &U::btnExecuteDataQuerySQL, &U::gridZOKIData,
+       "SELECT zoki_data_id FROM zoki_data", Outcome::OtherRows},
   };
   for (const GridTextCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -105,12 +124,13 @@ TEST_F(StationRecords, AGridTextThatFailsOrReturnsNoRowsTakesNothingFromTheStati
 
     execute(c.memo, c.execute, c.text);
     TDBQuery* q = (form().*c.grid)->gridModel()->query();
-    EXPECT_EQ(dialogs.exceptions.size(), c.fails ? 1 : 0) << dialogs.exceptions.join('\n').toStdString();
-    EXPECT_FALSE(q->Active());
-    EXPECT_EQ((form().*c.grid)->model()->rowCount(), 0);
-    // The failure where the rows were; a text without rows says nothing there.
-    EXPECT_EQ(q->Remark().isEmpty(), !c.fails) << q->Remark().toStdString();
-    if (c.fails) {
+    const bool fails = c.outcome == Outcome::Fails;
+    EXPECT_EQ(dialogs.exceptions.size(), fails ? 1 : 0) << dialogs.exceptions.join('\n').toStdString();
+    EXPECT_EQ(q->Active(), c.outcome == Outcome::OtherRows);
+    EXPECT_EQ((form().*c.grid)->model()->rowCount() > 0, c.outcome == Outcome::OtherRows);
+    // The failure where the rows were; a text that ran says nothing there.
+    EXPECT_EQ(q->Remark().isEmpty(), !fails) << q->Remark().toStdString();
+    if (fails) {
       EXPECT_TRUE(dialogs.exceptions.value(0).contains(q->Remark())) << q->Remark().toStdString();
     }
 
@@ -119,6 +139,11 @@ TEST_F(StationRecords, AGridTextThatFailsOrReturnsNoRowsTakesNothingFromTheStati
     EXPECT_EQ(frmDB->getScan().notes, "before the text");
     EXPECT_EQ(frmDB->getHit().hit_id, hit);
     EXPECT_EQ(frmDB->getTarget().name, "Tau Ceti");
+    EXPECT_FLOAT_EQ(frmDB->getTarget().RA, 1.734467f) << "the target read whole";
+    EXPECT_FLOAT_EQ(frmDB->getTarget().DEC, -15.937472f);
+    EXPECT_EQ(frmDB->getConstellation().abbrevs, "Cet");
+    EXPECT_EQ(frmDB->getScan().start_freq, 1420000000);
+    EXPECT_EQ(frmDB->getHit().freq, 1420000100);
     // A record of the hit, then a new scan, its hit and their records: stored and current.
     const std::int32_t again = frmDB->setZOKIData(record(hit));
     EXPECT_GT(again, 0);
@@ -146,6 +171,31 @@ TEST_F(StationRecords, AGridTextThatFailsOrReturnsNoRowsTakesNothingFromTheStati
     EXPECT_TRUE(q->Remark().isEmpty());
     EXPECT_GT((form().*c.grid)->model()->rowCount(), 0);
   }
+}
+
+// A text that shows some columns of its table's rows: the current row is read whole, so every
+// reading of the station's finds the columns it reads.
+TEST_F(StationRecords, ATextThatShowsSomeColumnsOfItsRowsGivesTheWholeRow) {
+  choose("Cet", "Tau Ceti");
+  const std::int32_t scan = frmDB->setScan(newScan(1420000000, "the scan"));
+  const std::int32_t hit = frmDB->setHit(newHit(scan, 1420000100));
+  const std::int32_t data = frmDB->setZOKIData(record(hit));
+  using U = Ui::TfrmDB;
+  execute(&U::moTargetsSQL, &U::btnExecuteTargetQuerySQL, "SELECT name, target_id FROM targets");
+  execute(&U::moScansSQL, &U::btnExecuteScansQuerySQL, "SELECT scan_id FROM scans ORDER BY scan_id DESC");
+  execute(&U::moHitsSQL, &U::btnExecuteHitsQuerySQL, "SELECT hit_id AS h FROM hits");
+  execute(&U::moZOKIDataSQL, &U::btnExecuteDataQuerySQL, "SELECT zoki_data_id, hit_id FROM zoki_data");
+  ASSERT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+  EXPECT_EQ(frmDB->getTarget().name, "Tau Ceti");
+  EXPECT_EQ(frmDB->getTarget().spectral_type, "G8V");
+  EXPECT_FLOAT_EQ(frmDB->getTarget().DEC, -15.937472f);
+  EXPECT_EQ(frmDB->getScan().scan_id, scan);
+  EXPECT_EQ(frmDB->getScan().notes, "the scan");
+  EXPECT_EQ(frmDB->getHit().hit_id, hit);
+  EXPECT_EQ(frmDB->getHit().freq, 1420000100);
+  EXPECT_EQ(frmDB->getZOKIData().zoki_data_id, data);
+  EXPECT_EQ(frmDB->getZOKIData().wav_file_name, "a.wav");
+  EXPECT_TRUE(dialogs.failures.isEmpty()) << dialogs.failures.join('\n').toStdString();
 }
 
 struct LockCase {
@@ -242,7 +292,7 @@ TEST_F(StationRecords, AGridStatementGivenUpOnNoLongerRunsOnTheServer) {
   admin().exec("INSERT INTO pm2 VALUES (1, 0)");
   const auto gridConnection = [&] {
     execute(&Ui::TfrmDB::moBirdsSQL, &Ui::TfrmDB::btnExecuteBirdsQuerySQL, "SELECT CONNECTION_ID() AS id");
-    return frmDB->quBirds->AsString("id");
+    return frmDB->quBirds->Value(0, 0).toString();
   };
   const struct {
     const char* text;

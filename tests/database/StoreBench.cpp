@@ -702,7 +702,7 @@ void BM_PasteAndRun(benchmark::State& state) {
                       QApplication::processEvents();
                       frmDB->ui->gridBirds->grab();
                     }) * 1e3;
-    if (frmDB->quBirds->AsLargeInt("n") != bytes - head.size() - tail.size()) {
+    if (frmDB->quBirds->Value(0, 0).toLongLong() != bytes - head.size() - tail.size()) {
       state.SkipWithError("the text did not run as it was pasted");
       break;
     }
