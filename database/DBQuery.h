@@ -140,7 +140,7 @@ class TDBQuery : public QObject {
   TDateTime AsDateTime(const QString& name) const;
 
   // Inserts one row into the table, whatever the query holds; the new row, as the server stored
-  // it, becomes the current row (after the rows of the result, when there is one). A failure
+  // it, becomes the current row (after the rows of the result, when they are the table's). A failure
   // leaves neither a row nor a half-done insert behind; once the row is stored, nothing that
   // follows (the views, the details) makes the insert fail. Returns the new key.
   std::int64_t Insert(const TFieldValues& values);

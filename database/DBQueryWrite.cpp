@@ -100,9 +100,10 @@ std::int64_t TDBQuery::Insert(const TFieldValues& values) {
   // As a dataset keeps a posted row: the values written, the key the server assigned, and the
   // server's defaults of the table's columns not written (read back, without the large written
   // ones). A column the operator's text computes or reads from another table has no value in a
-  // row that only the insert made.
+  // row that only the insert made. A result of other rows than the table's (a count) shows none.
+  const bool shown = rowsOfTable();
   TRow row(fields_.size());
-  if (active_) {
+  if (shown) {
     QList<int> unwritten;
     for (int i = 0; i < fields_.size(); ++i) {
       if (fields_[i].compare(KeyField, Qt::CaseInsensitive) == 0) {
@@ -139,8 +140,8 @@ std::int64_t TDBQuery::Insert(const TFieldValues& values) {
   }
 
   // The current row: the result's columns, and every column written whatever the result holds.
-  currentFields_ = active_ ? fields_ : QStringList();
-  currentRow_ = active_ ? row : TRow();
+  currentFields_ = shown ? fields_ : QStringList();
+  currentRow_ = shown ? row : TRow();
   if (!currentValue(KeyField)) {
     currentFields_ << KeyField;
     currentRow_ << key;
@@ -153,7 +154,7 @@ std::int64_t TDBQuery::Insert(const TFieldValues& values) {
   hasCurrent_ = true;
   current_ = -1;
 
-  if (active_ && heldBytes_ > HeldBytesLimit) keepWithinBound();
+  if (shown && heldBytes_ > HeldBytesLimit) keepWithinBound();
   changed();
   {
     const QScopedValueRollback<bool> inserting(inserting_, true);

@@ -196,6 +196,14 @@ TEST_F(StationRecords, ATextThatShowsSomeColumnsOfItsRowsGivesTheWholeRow) {
   EXPECT_EQ(frmDB->getZOKIData().zoki_data_id, data);
   EXPECT_EQ(frmDB->getZOKIData().wav_file_name, "a.wav");
   EXPECT_TRUE(dialogs.failures.isEmpty()) << dialogs.failures.join('\n').toStdString();
+
+  // A count instead of the hits: a new hit is the current one, and the count gains no row.
+  execute(&U::moHitsSQL, &U::btnExecuteHitsQuerySQL, "SELECT COUNT(*) AS n FROM hits");
+  const std::int32_t next = frmDB->setHit(newHit(scan, 1420000200));
+  EXPECT_EQ(frmDB->getHit().hit_id, next);
+  EXPECT_EQ(frmDB->getHit().freq, 1420000200);
+  EXPECT_EQ(form().gridHits->model()->rowCount(), 1);
+  EXPECT_EQ(frmDB->quHits->Value(0, 0).toInt(), 1);
 }
 
 struct LockCase {
