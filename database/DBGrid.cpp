@@ -2,12 +2,15 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScrollBar>
 #include <QToolButton>
+#include <charconv>
+#include <cstdlib>
 
 #include "platform/Application.h"
-#include "platform/EventWait.h"
 
 namespace zoki {
 namespace {
@@ -19,6 +22,55 @@ constexpr int kShownChars = 256;
 
 bool isFloating(const QVariant& v) {
   return v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float;
+}
+
+QLocale shownLocale() {
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return locale;
+}
+
+// A floating number as the server writes it, in the locale's format: the significant digits
+// that tell a double from every other double (a single-precision number: at most six of them),
+// written out plainly while its exponent lies within 15 of 0, with an exponent beyond.
+QString serverNumberText(double value, bool single) {
+  char buffer[64];
+  const auto r = single ? std::to_chars(buffer, buffer + sizeof buffer, float(value),
+                                        std::chars_format::scientific)
+                        : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::string text(buffer, size_t(r.ptr - buffer));
+  if (single) {
+    // The server's single-precision digits.
+    const auto six = std::to_chars(buffer, buffer + sizeof buffer, float(value),
+                                   std::chars_format::scientific, 5);
+    const std::string rounded(buffer, size_t(six.ptr - buffer));
+    if (rounded.find('e') < text.find('e')) text = rounded;
+  }
+  const size_t e = text.find('e');
+  if (r.ec != std::errc() || e == std::string::npos) return shownLocale().toString(value);
+  const bool negative = text[0] == '-';
+  std::string digits;
+  for (char c : text.substr(0, e)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int exponent = std::atoi(text.c_str() + e + 1);
+  const QLocale locale = shownLocale();
+  QString out = negative ? locale.negativeSign() : QString();
+  const QString digitsText = QString::fromLatin1(digits);
+  if (exponent >= -15 && exponent < 15) {
+    if (exponent >= 0) {
+      const QString whole = digitsText.left(exponent + 1).leftJustified(exponent + 1, QLatin1Char('0'));
+      const QString fraction = digitsText.mid(exponent + 1);
+      out += whole + (fraction.isEmpty() ? QString() : locale.decimalPoint() + fraction);
+    } else {
+      out += QLatin1Char('0') + locale.decimalPoint() + QString(-exponent - 1, QLatin1Char('0')) + digitsText;
+    }
+  } else {
+    out += digitsText.left(1) + (digitsText.size() > 1 ? locale.decimalPoint() + digitsText.mid(1) : QString()) +
+           QLatin1Char('e') + QString::number(exponent);
+  }
+  return out;
 }
 
 }  // namespace
@@ -43,11 +95,6 @@ void TDBGridModel::restart() {
 }
 
 void TDBGridModel::rowsKnown(int rows) {
-  if (inData_) {
-    // Learnt while painting a cell: tell the view once the paint is over.
-    RunLater(this, [this] { rowsKnown(query_->KnownRows()); });
-    return;
-  }
   if (rows <= rows_) return;
   beginInsertRows(QModelIndex(), rows_, rows - 1);
   rows_ = rows;
@@ -69,11 +116,9 @@ QString TDBGridModel::DisplayText(const QVariant& v) {
   if (v.isNull()) return QString();
   switch (v.metaType().id()) {
     case QMetaType::Double:
-    case QMetaType::Float: {
-      QLocale locale;
-      locale.setNumberOptions(QLocale::OmitGroupSeparator);
-      return locale.toString(v.toDouble(), 'g', 15);
-    }
+      return serverNumberText(v.toDouble(), false);
+    case QMetaType::Float:
+      return serverNumberText(v.toFloat(), true);
     case QMetaType::Bool:
       return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     default: {
@@ -83,14 +128,23 @@ QString TDBGridModel::DisplayText(const QVariant& v) {
   }
 }
 
+QString TDBGridModel::LocaleDecimal(const QString& serverText) {
+  QString text = serverText;
+  return text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+QString TDBGridModel::ServerDecimal(const QString& localeText) {
+  QString text = localeText.trimmed();
+  return text.replace(QLocale().decimalPoint(), QLatin1String("."));
+}
+
 QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_ || index.column() >= columns_) return QVariant();
   switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: {
-      inData_ = true;
       const QVariant v = query_->Value(index.row(), index.column());
-      inData_ = false;
+      if (query_->IsDecimal(index.column()) && !v.isNull()) return LocaleDecimal(v.toString());
       if (role == Qt::EditRole) return v.isNull() ? QVariant(QString()) : v;
       return DisplayText(v);
     }
@@ -115,10 +169,10 @@ Qt::ItemFlags TDBGridModel::flags(const QModelIndex& index) const {
 }
 
 QString TDBGridModel::EditText(double value) {
-  QLocale locale;
-  locale.setNumberOptions(QLocale::OmitGroupSeparator);
-  return locale.toString(value, 'g', QLocale::FloatingPointShortest);
+  return shownLocale().toString(value, 'g', QLocale::FloatingPointShortest);
 }
+
+QString TDBGridModel::EditText(float value) { return serverNumberText(value, true); }
 
 QVariant TDBGridModel::EditedValue(const QString& text) {
   bool ok = false;
@@ -133,10 +187,15 @@ bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
   if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
   // An editor left as it was opened changes nothing, so nothing is written.
   if (value == data(index, Qt::EditRole)) return true;
+  // An exact number goes to the server as the text typed, every digit of it.
+  const QVariant toWrite =
+      query_->IsDecimal(index.column()) && value.metaType().id() == QMetaType::QString
+          ? QVariant(ServerDecimal(value.toString()))
+          : value;
   // The data layer's error reaches the operator in the application's error box; the edit is lost.
   bool written = false;
   Guarded([&] {
-    query_->SetValue(index.row(), index.column(), value);
+    query_->SetValue(index.row(), index.column(), toWrite);
     written = true;
   });
   return written;
@@ -151,6 +210,13 @@ void TDBGridModel::fetchMore(const QModelIndex& parent) {
 }
 
 // ---- TDBGridDelegate
+
+namespace {
+QString editText(const QVariant& v) {
+  return v.metaType().id() == QMetaType::Float ? TDBGridModel::EditText(v.toFloat())
+                                                 : TDBGridModel::EditText(v.toDouble());
+}
+}  // namespace
 
 QWidget* TDBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                        const QModelIndex& index) const {
@@ -169,7 +235,7 @@ void TDBGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
     QStyledItemDelegate::setEditorData(editor, index);
     return;
   }
-  edit->setText(TDBGridModel::EditText(v.toDouble()));
+  edit->setText(editText(v));
 }
 
 void TDBGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
@@ -180,7 +246,7 @@ void TDBGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     QStyledItemDelegate::setModelData(editor, model, index);
     return;
   }
-  if (edit->text() == TDBGridModel::EditText(v.toDouble())) return;
+  if (edit->text() == editText(v)) return;
   model->setData(index, TDBGridModel::EditedValue(edit->text()), Qt::EditRole);
 }
 
@@ -192,6 +258,22 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
   verticalHeader()->setFixedWidth(12);
   horizontalHeader()->setSectionsClickable(true);
   horizontalHeader()->setHighlightSections(false);
+  // A column is fitted to the first rows of a result and to the rows in view: a result of tens
+  // of thousands of rows is not laid out whole to find its widest value.
+  horizontalHeader()->setResizeContentsPrecision(kFitRows);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    widenFor(rowAt(0), rowAt(viewport()->height() - 1));
+  });
+  remark_ = new QLabel(this);
+  remark_->setObjectName(QStringLiteral("lblRemark"));
+  remark_->setAutoFillBackground(true);
+  remark_->setFrameShape(QFrame::Box);
+  remark_->setMargin(2);
+  QPalette palette = remark_->palette();
+  palette.setColor(QPalette::Window, QColor(255, 255, 225));
+  palette.setColor(QPalette::WindowText, Qt::black);
+  remark_->setPalette(palette);
+  remark_->hide();
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
     if (model_) emit TitleClick(model_->query()->FieldNames().value(section));
   });
@@ -208,28 +290,72 @@ void TDBGrid::setQuery(TDBQuery* query, bool rowSelect, bool editable, bool rowC
                               QAbstractItemView::AnyKeyPressed)
                            : QAbstractItemView::NoEditTriggers);
   connect(query, &TDBQuery::CurrentChanged, this, &TDBGrid::followQuery);
+  connect(query, &TDBQuery::RemarkChanged, this, &TDBGrid::showRemark);
   connect(model_, &QAbstractItemModel::modelReset, this, &TDBGrid::followQuery);
   connect(model_, &QAbstractItemModel::rowsInserted, this, &TDBGrid::followQuery);
-  connect(model_, &QAbstractItemModel::modelReset, this, [this] { fitColumns(false); });
-  connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { fitColumns(true); });
+  connect(model_, &QAbstractItemModel::modelReset, this, &TDBGrid::fitColumns);
+  connect(model_, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int last) {
+            if (first < kFitRows) widenFor(first, std::min(last, kFitRows - 1));
+          });
   followQuery();
-  fitColumns(false);
+  fitColumns();
+  showRemark();
 }
 
-void TDBGrid::fitColumns(bool widenOnly) {
+void TDBGrid::showRemark() {
+  const QString text = model_ ? model_->query()->Remark() : QString();
+  remark_->setToolTip(text);
+  remark_->setVisible(!text.isEmpty());
+  if (text.isEmpty()) return;
+  // One line over the foot of the rows, as much of the text as it holds (the whole text in its
+  // hint); in a grid lower than a line of it, over the titles too.
+  const QRect rows = viewport()->geometry();
+  const int frame = 2 * (remark_->margin() + remark_->frameWidth());
+  const int room = std::max(rows.width() - frame - 2, 0);
+  remark_->setText(remark_->fontMetrics().elidedText(text, Qt::ElideRight, room));
+  const int height = std::min(remark_->sizeHint().height(), rows.bottom() + 1 - contentsRect().top());
+  remark_->setGeometry(rows.left(), rows.bottom() + 1 - height, rows.width(), height);
+  remark_->raise();
+}
+
+void TDBGrid::resizeEvent(QResizeEvent* e) {
+  QTableView::resizeEvent(e);
+  if (remark_->isVisible()) showRemark();
+}
+
+void TDBGrid::fitColumns() {
   if (!model_) return;
   if (!isVisible()) {
     fitPending_ = true;
     return;
   }
+  fitPending_ = false;
+  for (int c = 0; c < model_->columnCount(); ++c) resizeColumnToContents(c);
+}
+
+void TDBGrid::widenFor(int first, int last) {
+  if (!model_) return;
   // A fit owed from while the grid was hidden is a whole one, even when rows arriving as the
   // grid is shown ask first.
-  if (fitPending_) widenOnly = false;
-  fitPending_ = false;
+  if (!isVisible() || fitPending_) {
+    fitColumns();
+    return;
+  }
+  first = std::max(first, 0);
+  if (last < 0) last = model_->rowCount() - 1;
+  last = std::min(last, model_->rowCount() - 1);
+  if (first > last) return;
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
   for (int c = 0; c < model_->columnCount(); ++c) {
-    const int before = columnWidth(c);
-    resizeColumnToContents(c);
-    if (widenOnly && columnWidth(c) < before) setColumnWidth(c, before);
+    int width = 0;
+    for (int r = first; r <= last; ++r) {
+      const QModelIndex index = model_->index(r, c);
+      width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    if (showGrid()) ++width;
+    if (width > columnWidth(c)) setColumnWidth(c, width);
   }
 }
 
@@ -240,7 +366,8 @@ void TDBGrid::showEvent(QShowEvent* e) {
     if (model_->canFetchMore(QModelIndex()) && model_->rowCount() <= 1) model_->fetchMore({});
   }
   QTableView::showEvent(e);
-  if (fitPending_) fitColumns(false);
+  if (fitPending_) fitColumns();
+  showRemark();
 }
 
 void TDBGrid::hideEvent(QHideEvent* e) {

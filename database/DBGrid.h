@@ -9,6 +9,8 @@
 
 #include "database/DBAccess.h"
 
+class QLabel;
+
 namespace zoki {
 
 // The rows of a query as a table: one column a field, titled with the field's name.
@@ -35,11 +37,17 @@ class TDBGridModel : public QAbstractTableModel {
   bool canFetchMore(const QModelIndex& parent) const override;
   void fetchMore(const QModelIndex& parent) override;
 
-  // A value as the grid shows it: numbers in the locale's format, NULL as nothing, long texts cut.
+  // A value as the grid shows it: numbers as the server sent them (a floating number with the
+  // digits that tell it from any other of its precision) in the locale's format, NULL as
+  // nothing, long texts cut.
   static QString DisplayText(const QVariant& value);
+  // An exact number, held as the server's text, in the locale's format; and back.
+  static QString LocaleDecimal(const QString& serverText);
+  static QString ServerDecimal(const QString& localeText);
   // A floating-point value as its cell's editor holds it: every digit the value has, so that
   // leaving the editor gives the same value back.
   static QString EditText(double value);
+  static QString EditText(float value);
   // What an edited floating-point cell's text stands for: the number in the locale's format (or
   // in the C locale's), otherwise the text itself for the server to judge.
   static QVariant EditedValue(const QString& text);
@@ -53,7 +61,6 @@ class TDBGridModel : public QAbstractTableModel {
   int rows_ = 0;
   int columns_ = 0;
   bool live_ = false;
-  mutable bool inData_ = false;
 };
 
 // The cells' editors. Floating-point cells are edited as text holding every digit of the value
@@ -87,15 +94,24 @@ class TDBGrid : public QTableView {
  protected:
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   void followQuery();
-  // Each column as wide as its title and the widest value of the rows fetched. New rows only
-  // widen (a column the operator widened keeps its width); a hidden grid fits when it shows.
-  void fitColumns(bool widenOnly);
+  // The rows a column is fitted to when a result comes, besides those in view.
+  static constexpr int kFitRows = 1000;
+  // Each column as wide as its title and the widest value of the first rows of the result and
+  // of those in view; a hidden grid fits when it shows.
+  void fitColumns();
+  // Rows that come (among the first ones) or come into view only widen a column (one the
+  // operator widened keeps its width).
+  void widenFor(int first, int last);
+  // The query's remark (its cut, its text's failure) over the foot of the rows, while it lasts.
+  void showRemark();
 
   bool fitPending_ = false;
+  QLabel* remark_ = nullptr;
 
   TDBGridModel* model_ = nullptr;
   bool following_ = false;

@@ -5,14 +5,14 @@
 #include <errmsg.h>
 #include <mysql.h>
 
-#include "database/DBAccess.h"
+#include <algorithm>
+#include <cmath>
+
+#include "database/DBError.h"
 
 namespace zoki {
 namespace {
 
-// A query may be read for as long as the operator leaves its grid open: the server waits that
-// long for the client to take the next rows instead of dropping the statement after a minute.
-constexpr unsigned kSlowReaderSeconds = 31536000;  // the server's largest
 // Bytes of a text column a prepared statement's row takes at once; a longer value is fetched
 // again, whole.
 constexpr unsigned long kTextSlot = 256;
@@ -21,7 +21,6 @@ bool isInteger(int t) {
   return t == MYSQL_TYPE_TINY || t == MYSQL_TYPE_SHORT || t == MYSQL_TYPE_INT24 ||
          t == MYSQL_TYPE_LONG || t == MYSQL_TYPE_LONGLONG || t == MYSQL_TYPE_YEAR;
 }
-bool isFloating(int t) { return t == MYSQL_TYPE_FLOAT || t == MYSQL_TYPE_DOUBLE; }
 bool isDecimal(int t) { return t == MYSQL_TYPE_DECIMAL || t == MYSQL_TYPE_NEWDECIMAL; }
 bool isTemporal(int t) {
   return t == MYSQL_TYPE_DATE || t == MYSQL_TYPE_NEWDATE || t == MYSQL_TYPE_TIME ||
@@ -29,9 +28,8 @@ bool isTemporal(int t) {
 }
 constexpr unsigned kBinaryCharset = 63;
 
-// The values of a column take the types the Qt driver gives them, so the views edit and show
-// them as before: whole numbers, floating numbers (decimals too), date-times as their text,
-// texts, and bytes for binary columns.
+// The types a column's values take: whole numbers, floating numbers of their own precision,
+// exact numbers and dates and times as the server's text, texts, and bytes for binary columns.
 int typeIdOf(int type, unsigned flags, unsigned charset) {
   const bool isUnsigned = (flags & UNSIGNED_FLAG) != 0;
   switch (type) {
@@ -47,10 +45,12 @@ int typeIdOf(int type, unsigned flags, unsigned charset) {
     case MYSQL_TYPE_BIT:
       return QMetaType::ULongLong;
     case MYSQL_TYPE_FLOAT:
+      return QMetaType::Float;
     case MYSQL_TYPE_DOUBLE:
+      return QMetaType::Double;
     case MYSQL_TYPE_DECIMAL:
     case MYSQL_TYPE_NEWDECIMAL:
-      return QMetaType::Double;
+      return QMetaType::QString;  // every digit the server sent
     case MYSQL_TYPE_TINY_BLOB:
     case MYSQL_TYPE_MEDIUM_BLOB:
     case MYSQL_TYPE_LONG_BLOB:
@@ -65,17 +65,10 @@ int typeIdOf(int type, unsigned flags, unsigned charset) {
   }
 }
 
-// A date or time as the rows hold it: the server's text with milliseconds at most (none when
-// they are zero); NULL for a zero date, which names no day.
-QVariant temporalText(QByteArray text) {
-  if (text.startsWith("0000-00-00")) return QVariant();
-  const qsizetype dot = text.indexOf('.');
-  if (dot >= 0) {
-    QByteArray fraction = text.mid(dot + 1, 3);
-    while (fraction.size() < 3) fraction += '0';
-    text = fraction == "000" ? text.left(dot) : text.left(dot + 1) + fraction;
-  }
-  return QString::fromLatin1(text);
+// A date or time as the rows hold it: the server's text, every digit of its fraction and a zero
+// date included.
+QVariant temporalText(const char* data, qsizetype length) {
+  return QString::fromLatin1(data, length);
 }
 
 qulonglong bitsValue(const char* data, unsigned long length) {
@@ -88,7 +81,7 @@ qulonglong bitsValue(const char* data, unsigned long length) {
 QVariant textValue(const TMyColumn& c, int type, const char* data, unsigned long length) {
   if (!data) return c.dateTime ? QVariant() : QVariant(QMetaType(c.typeId));
   const QByteArray bytes = QByteArray::fromRawData(data, qsizetype(length));
-  if (c.dateTime) return temporalText(QByteArray(data, qsizetype(length)));
+  if (c.dateTime) return temporalText(data, qsizetype(length));
   switch (c.typeId) {
     case QMetaType::Int:
       return bytes.toInt();
@@ -98,6 +91,8 @@ QVariant textValue(const TMyColumn& c, int type, const char* data, unsigned long
       return bytes.toLongLong();
     case QMetaType::ULongLong:
       return type == MYSQL_TYPE_BIT ? bitsValue(data, length) : bytes.toULongLong();
+    case QMetaType::Float:
+      return bytes.toFloat();
     case QMetaType::Double:
       return bytes.toDouble();
     case QMetaType::QByteArray:
@@ -128,7 +123,85 @@ QByteArray timeText(const MYSQL_TIME& t, int type, unsigned decimals) {
   return out;
 }
 
+// A connection of the client library with the login's time-outs; nullptr when it cannot be
+// made (`error` then says why, when given).
+MYSQL* connectTo(const TMyLogin& login, int connectTimeout, EMyError* error) {
+  MYSQL* m = mysql_init(nullptr);
+  if (!m) throw EDatabaseError(QStringLiteral("the client library has no memory left"));
+  const auto timeout = [m](mysql_option option, int seconds) {
+    if (seconds <= 0) return;
+    const unsigned value = unsigned(seconds);
+    mysql_options(m, option, &value);
+  };
+  timeout(MYSQL_OPT_CONNECT_TIMEOUT, connectTimeout);
+  timeout(MYSQL_OPT_READ_TIMEOUT, login.readTimeout);
+  timeout(MYSQL_OPT_WRITE_TIMEOUT, login.writeTimeout);
+  mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  // The server may not ask for the station's files.
+  const unsigned noLocalFiles = 0;
+  mysql_options(m, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+  const QByteArray host = login.server.toUtf8(), user = login.user.toUtf8(),
+                   password = login.password.toUtf8(), database = login.database.toUtf8();
+  // Procedures may send several results; a text of several statements is sent one statement
+  // at a time, so the server never takes more than one from a single text.
+  if (!mysql_real_connect(m, host.constData(), user.constData(), password.constData(),
+                          database.isEmpty() ? nullptr : database.constData(),
+                          unsigned(login.port), nullptr, CLIENT_MULTI_RESULTS)) {
+    if (error) *error = EMyError(int(mysql_errno(m)), QString::fromUtf8(mysql_error(m)));
+    mysql_close(m);
+    return nullptr;
+  }
+  return m;
+}
+
 }  // namespace
+
+TServerLimits ServerLimitsBelow(int readTimeoutSeconds) {
+  if (readTimeoutSeconds <= 0) return {};
+  // Time enough for the server's answer to arrive before the client gives up.
+  const double margin = std::clamp(readTimeoutSeconds / 5.0, 0.5, 5.0);
+  TServerLimits limits;
+  limits.statementSeconds = readTimeoutSeconds - margin;
+  limits.lockWaitSeconds = std::max(1, int(std::floor(limits.statementSeconds)));
+  return limits;
+}
+
+QByteArray SessionLimitsStatement(const TMyLogin& login, int unreadSeconds) {
+  QByteArrayList sets;
+  const TServerLimits limits = ServerLimitsBelow(login.readTimeout);
+  if (limits.statementSeconds > 0) {
+    // Numbers written in the C locale.
+    sets << "max_statement_time = " + QByteArray::number(limits.statementSeconds, 'f', 3)
+         << "innodb_lock_wait_timeout = " + QByteArray::number(limits.lockWaitSeconds)
+         << "lock_wait_timeout = " + QByteArray::number(limits.lockWaitSeconds);
+  }
+  if (unreadSeconds > 0) sets << "net_write_timeout = " + QByteArray::number(unreadSeconds);
+  return sets.isEmpty() ? QByteArray() : "SET SESSION " + sets.join(", ");
+}
+
+bool EndOnServer(const TMyLogin& login, unsigned long threadId) {
+  if (threadId == 0) return false;
+  // A server that answers takes a connection at once; one that does not is not waited for
+  // longer than a statement would be.
+  const bool readSooner = login.connectTimeout <= 0 || login.readTimeout < login.connectTimeout;
+  const int wait = login.readTimeout > 0 && readSooner ? login.readTimeout : login.connectTimeout;
+  MYSQL* m = connectTo(login, wait, nullptr);
+  if (!m) return false;
+  const QByteArray kill = "KILL CONNECTION " + QByteArray::number(qulonglong(threadId));
+  // Refused when the connection is gone already: it ended either way.
+  mysql_real_query(m, kill.constData(), kill.size());
+  mysql_close(m);
+  return true;
+}
+
+TMySession& UsableSession(std::unique_ptr<TMySession>& held, const TMyLogin& login, int unreadSeconds) {
+  // The server drops a connection left idle for long; one that has been idle a while is asked
+  // first, so a statement is not sent into a connection that is gone.
+  constexpr qint64 kAskAfterIdleMs = 30000;
+  if (held && (!held->Usable() || (held->IdleMs() > kAskAfterIdleMs && !held->Alive()))) held.reset();
+  if (!held) held = std::make_unique<TMySession>(login, unreadSeconds);
+  return *held;
+}
 
 bool IsWholeNumber(const QVariant& v) {
   switch (v.metaType().id()) {
@@ -155,6 +228,7 @@ struct TMySession::TBound {
   struct TCell {
     long long integer = 0;
     double floating = 0;
+    float single = 0;
     MYSQL_TIME time{};
     QByteArray text;
     unsigned long length = 0;
@@ -165,35 +239,13 @@ struct TMySession::TBound {
   std::vector<TCell> cells;
 };
 
-TMySession::TMySession(const TMyLogin& login) {
-  mysql_ = mysql_init(nullptr);
-  if (!mysql_) throw EDatabaseError(QStringLiteral("the client library has no memory left"));
-  const auto timeout = [this](mysql_option option, int seconds) {
-    if (seconds <= 0) return;
-    const unsigned value = unsigned(seconds);
-    mysql_options(mysql_, option, &value);
-  };
-  timeout(MYSQL_OPT_CONNECT_TIMEOUT, login.connectTimeout);
-  timeout(MYSQL_OPT_READ_TIMEOUT, login.readTimeout);
-  timeout(MYSQL_OPT_WRITE_TIMEOUT, login.writeTimeout);
-  mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-  // The server may not ask for the station's files.
-  const unsigned noLocalFiles = 0;
-  mysql_options(mysql_, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
-  const QByteArray host = login.server.toUtf8(), user = login.user.toUtf8(),
-                   password = login.password.toUtf8(), database = login.database.toUtf8();
-  // Procedures may send several results; a text of several statements is sent one statement
-  // at a time, so the server never takes more than one from a single text.
-  if (!mysql_real_connect(mysql_, host.constData(), user.constData(), password.constData(),
-                          database.isEmpty() ? nullptr : database.constData(),
-                          unsigned(login.port), nullptr, CLIENT_MULTI_RESULTS)) {
-    const EMyError e(int(mysql_errno(mysql_)), QString::fromUtf8(mysql_error(mysql_)));
-    mysql_close(mysql_);
-    mysql_ = nullptr;
-    throw e;
-  }
-  const QByteArray slow = "SET SESSION net_write_timeout = " + QByteArray::number(kSlowReaderSeconds);
-  if (mysql_real_query(mysql_, slow.constData(), slow.size()) != 0) {
+TMySession::TMySession(const TMyLogin& login, int unreadSeconds) : login_(login) {
+  EMyError refused(0, QString());
+  mysql_ = connectTo(login, login.connectTimeout, &refused);
+  if (!mysql_) throw refused;
+  threadId_ = mysql_thread_id(mysql_);
+  const QByteArray limits = SessionLimitsStatement(login, unreadSeconds);
+  if (!limits.isEmpty() && mysql_real_query(mysql_, limits.constData(), limits.size()) != 0) {
     const EMyError e(int(mysql_errno(mysql_)), QString::fromUtf8(mysql_error(mysql_)));
     close();
     throw e;
@@ -240,18 +292,23 @@ bool TMySession::Alive() {
   return alive;
 }
 
+void TMySession::lost(int code) {
+  if (GaveUpDuringStatement(code)) EndOnServer(login_, threadId_);
+  Abandon();
+}
+
 void TMySession::raise() {
   const EMyError e(int(mysql_errno(mysql_)), QString::fromUtf8(mysql_error(mysql_)));
   // The client library's own errors (a lost or refused connection) leave nothing to run
   // statements on: the next run connects again.
-  if (e.ErrorCode >= CR_MIN_ERROR && e.ErrorCode <= CR_MAX_ERROR) Abandon();
+  if (e.ErrorCode >= CR_MIN_ERROR && e.ErrorCode <= CR_MAX_ERROR) lost(e.ErrorCode);
   throw e;
 }
 
 void TMySession::raiseStatement() {
   const EMyError e(int(mysql_stmt_errno(stmt_)), QString::fromUtf8(mysql_stmt_error(stmt_)));
   if (e.ErrorCode >= CR_MIN_ERROR && e.ErrorCode <= CR_MAX_ERROR) {
-    Abandon();
+    lost(e.ErrorCode);
   } else {
     mysql_stmt_close(stmt_);
     stmt_ = nullptr;
@@ -273,6 +330,7 @@ void TMySession::readColumns(const st_mysql_field* fields, unsigned count) {
     c.alias = text(f.table, f.table_length);
     c.column = text(f.org_name, f.org_name_length);
     c.dateTime = isTemporal(f.type);
+    c.decimal = isDecimal(f.type);
     c.typeId = typeIdOf(f.type, f.flags, f.charsetnr);
     columns_ << c;
     wire_.push_back({int(f.type), f.flags, f.charsetnr, f.decimals});
@@ -396,7 +454,10 @@ bool TMySession::runPrepared(const QByteArray& text, const QVariantList& values)
       b.buffer_type = MYSQL_TYPE_LONGLONG;
       b.buffer = &s.integer;
       b.is_unsigned = (wire_[i].flags & UNSIGNED_FLAG) != 0;
-    } else if (isFloating(type)) {
+    } else if (type == MYSQL_TYPE_FLOAT) {
+      b.buffer_type = MYSQL_TYPE_FLOAT;
+      b.buffer = &s.single;
+    } else if (type == MYSQL_TYPE_DOUBLE) {
       b.buffer_type = MYSQL_TYPE_DOUBLE;
       b.buffer = &s.floating;
     } else if (isTemporal(type)) {
@@ -447,9 +508,7 @@ bool TMySession::nextPrepared(TMyRow* row) {
     finish();
     return false;
   }
-  if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) {
-    throw EMyError(int(mysql_stmt_errno(stmt_)), QString::fromUtf8(mysql_stmt_error(stmt_)));
-  }
+  if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) raiseStatement();
   row->resize(columns_.size());
   for (qsizetype i = 0; i < columns_.size(); ++i) {
     const TMyColumn& c = columns_[i];
@@ -466,10 +525,13 @@ bool TMySession::nextPrepared(TMyRow* row) {
       } else {
         (*row)[i] = c.typeId == QMetaType::Int ? QVariant(int(s.integer)) : QVariant(qlonglong(s.integer));
       }
-    } else if (isFloating(w.type)) {
+    } else if (w.type == MYSQL_TYPE_FLOAT) {
+      (*row)[i] = s.single;
+    } else if (w.type == MYSQL_TYPE_DOUBLE) {
       (*row)[i] = s.floating;
     } else if (isTemporal(w.type)) {
-      (*row)[i] = temporalText(timeText(s.time, w.type, w.decimals));
+      const QByteArray text = timeText(s.time, w.type, w.decimals);
+      (*row)[i] = temporalText(text.constData(), text.size());
     } else {
       QByteArray whole;
       if (s.length > kTextSlot) {
@@ -481,17 +543,11 @@ bool TMySession::nextPrepared(TMyRow* row) {
         b.buffer = whole.data();
         b.buffer_length = s.length;
         b.length = &length;
-        if (mysql_stmt_fetch_column(stmt_, &b, unsigned(i), 0) != 0) {
-          throw EMyError(int(mysql_stmt_errno(stmt_)), QString::fromUtf8(mysql_stmt_error(stmt_)));
-        }
+        if (mysql_stmt_fetch_column(stmt_, &b, unsigned(i), 0) != 0) raiseStatement();
       } else {
         whole = QByteArray(s.text.constData(), qsizetype(s.length));
       }
-      if (isDecimal(w.type)) {
-        (*row)[i] = whole.toDouble();
-      } else {
-        (*row)[i] = textValue(c, w.type, whole.constData(), static_cast<unsigned long>(whole.size()));
-      }
+      (*row)[i] = textValue(c, w.type, whole.constData(), static_cast<unsigned long>(whole.size()));
     }
   }
   return true;

@@ -2,10 +2,11 @@
 // A connection of the client library's own that reads a statement's rows unbuffered: a row
 // comes from the server only when it is asked for, so nothing is held here but the row read,
 // whatever the statement returns. The statement runs once, as it is written.
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariant>
 #include <QVector>
-#include <QElapsedTimer>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,35 @@ struct TMyLogin {
   int writeTimeout = 0;
 };
 
+// What the server itself allows a statement of a session whose client gives up after
+// `readTimeout` seconds: it ends the statement (a lock wait included) a little earlier, so a
+// statement the client gives up on never goes on, or commits, on the server.
+struct TServerLimits {
+  double statementSeconds = 0;  // 0: no limit (the client waits without one)
+  int lockWaitSeconds = 0;
+};
+TServerLimits ServerLimitsBelow(int readTimeoutSeconds);
+
+// The statement that sets a session's limits: those below its read time-out and, when
+// `unreadSeconds` is positive, the time the server keeps a result that the client does not
+// read. Empty when there is nothing to set.
+QByteArray SessionLimitsStatement(const TMyLogin& login, int unreadSeconds);
+
+// Ends a connection on the server from a connection of its own (its statement stops, its open
+// transaction is rolled back, its locks go): for a connection whose client gave up waiting for
+// an answer. False when the server could not be asked (it does not answer either).
+bool EndOnServer(const TMyLogin& login, unsigned long threadId);
+
+// The longest a grid's result stays on the server unread: the grids read their results to the
+// end (or to their bound) as soon as the window is free, and the server ends a result that
+// nobody reads for this long.
+constexpr int kUnreadResultSeconds = 10;
+
+class TMySession;
+// `held` as a session that can run statements: one that the server dropped (or that was idle long
+// enough for that and no longer answers) is replaced by a new one with this login.
+TMySession& UsableSession(std::unique_ptr<TMySession>& held, const TMyLogin& login, int unreadSeconds);
+
 // A column of a result, as the server describes it.
 struct TMyColumn {
   QString name;
@@ -38,7 +68,8 @@ struct TMyColumn {
   QString alias;
   QString column;
   int typeId = 0;         // the Qt meta-type its values take
-  bool dateTime = false;  // a date or time, held as its text
+  bool dateTime = false;  // a date or time, held as the server's text
+  bool decimal = false;   // an exact number, held as the server's text
 };
 
 using TMyRow = QVector<QVariant>;
@@ -48,16 +79,17 @@ bool IsWholeNumber(const QVariant& v);
 
 class TMySession {
  public:
-  // Connects; raises EMyError when the server refuses.
-  explicit TMySession(const TMyLogin& login);
+  // Connects and sets the session's limits (`unreadSeconds` as in SessionLimitsStatement);
+  // raises EMyError when the server refuses.
+  explicit TMySession(const TMyLogin& login, int unreadSeconds = kUnreadResultSeconds);
   ~TMySession();
   TMySession(const TMySession&) = delete;
   TMySession& operator=(const TMySession&) = delete;
 
   // Runs one statement as it is written; with values, it is prepared first and they are bound
   // to its ? markers in order. True when it returns rows: Columns() describes them and Next()
-  // reads them. Rows of the statement run before that were not read to their end are dropped
-  // first. Raises EMyError when the server refuses the statement.
+  // reads them. Raises EMyError when the server refuses the statement; when the client gave up
+  // waiting for the answer, the statement is ended on the server first.
   bool Run(const QString& statement, const QVariantList& values);
   // Has the server parse a statement without running it; raises its complaint.
   void Check(const QString& statement);
@@ -77,10 +109,15 @@ class TMySession {
   bool Alive();
   // Milliseconds since the session last talked to the server.
   qint64 IdleMs() const { return idle_.elapsed(); }
+  // The server's id of the connection.
+  unsigned long ThreadId() const { return threadId_; }
 
  private:
   [[noreturn]] void raise();
   [[noreturn]] void raiseStatement();
+  // A failure of the client library: when it gave up on an answer, the server is told to end
+  // the statement; the session is closed either way.
+  void lost(int code);
   void readColumns(const st_mysql_field* fields, unsigned count);
   // What decoding a column's values needs of the server's description.
   struct TWire {
@@ -97,6 +134,8 @@ class TMySession {
   void finish();
   void close();
 
+  TMyLogin login_;
+  unsigned long threadId_ = 0;
   st_mysql* mysql_ = nullptr;
   st_mysql_res* res_ = nullptr;    // a result of the text protocol being read
   st_mysql_stmt* stmt_ = nullptr;  // a prepared statement

@@ -104,6 +104,11 @@ bool IsPlainName(const QString& name) {
   return true;
 }
 
+QString QuotedName(const QString& name) {
+  QString inner = name;
+  return '`' + inner.replace('`', QStringLiteral("``")) + '`';
+}
+
 QString TrimControl(const QString& text) {
   qsizetype b = 0, e = text.size();
   while (b < e && text[b].unicode() <= ' ') ++b;

@@ -37,6 +37,9 @@ QStringList SplitStatements(const QString& script);
 // Whether the text is a plain name (letters, digits, underscores) that may be quoted into SQL.
 bool IsPlainName(const QString& name);
 
+// A name as an identifier in SQL, whatever it holds: in backquotes, its own backquotes doubled.
+QString QuotedName(const QString& name);
+
 // Removes leading and trailing blanks and control characters, as the execute operations compare
 // the texts of a query and its memo.
 QString TrimControl(const QString& text);

@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include <stdexcept>
 
 #include "database/DBGrid.h"
+#include "database/SqlMemo.h"
 #include "database/SqlText.h"
 #include "equipment/uMount.h"
 #include "equipment/uSDRConsole.h"
@@ -38,14 +38,21 @@ using zoki::ToAnsi;
 
 namespace zoki {
 
-QString MemoText(const QPlainTextEdit* memo) {
-  const QString text = memo->toPlainText();
+QString MemoText(const TSqlMemo* memo) {
+  const QString text = memo->SqlText();
   if (text.isEmpty()) return text;
   QStringList lines = text.split('\n');
   if (text.endsWith('\n')) lines.removeLast();
   QString out;
   for (const QString& line : lines) out += line + '\n';
   return out;
+}
+
+QString OrderByName(const QString& field) {
+  bool digitsOnly = true;
+  for (QChar c : field) digitsOnly = digitsOnly && c.isDigit();
+  // A name of digits alone would be taken for a column's number.
+  return sql::IsPlainName(field) && !digitsOnly ? field : sql::QuotedName(field);
 }
 
 }  // namespace zoki
@@ -245,14 +252,14 @@ void TfrmDB::reportFailure(zoki::TFailureStreak& streak, const QString& boxText,
 
 // ---- Table texts
 
-void TfrmDB::takeMemoText(TDBQuery* query, const QPlainTextEdit* memo) {
+void TfrmDB::takeMemoText(TDBQuery* query, const zoki::TSqlMemo* memo) {
   const QString memoText = zoki::MemoText(memo);
   if (zoki::sql::TrimControl(query->SQL()) != zoki::sql::TrimControl(memoText)) {
     query->setSQL(memoText);
   }
 }
 
-void TfrmDB::executeTable(TDBQuery* query, QPlainTextEdit* memo) {
+void TfrmDB::executeTable(TDBQuery* query, zoki::TSqlMemo* memo) {
   takeMemoText(query, memo);
   // Off line the data layer refuses, and says so.
   query->Open();
@@ -267,7 +274,7 @@ void TfrmDB::ExecuteBirdsSQL() { executeTable(quBirds, ui->moBirdsSQL); }
 
 void TfrmDB::Reset() {
   const struct {
-    QPlainTextEdit* memo;
+    zoki::TSqlMemo* memo;
     TDBQuery* query;
     const char* text;
     void (TfrmDB::*execute)();
@@ -320,7 +327,7 @@ void TfrmDB::keyPressEvent(QKeyEvent* e) {
   zoki::TForm::keyPressEvent(e);
 }
 
-bool TfrmDB::selectThroughMemo(QPlainTextEdit* memo, const QString& text,
+bool TfrmDB::selectThroughMemo(zoki::TSqlMemo* memo, const QString& text,
                                void (TfrmDB::*execute)()) {
   try {
     memo->setPlainText(text);
@@ -375,16 +382,16 @@ void TfrmDB::ExecuteHitRetestSelectSQL() {
   }
 }
 
-void TfrmDB::sortTable(zoki::TDBGrid* grid, QPlainTextEdit* memo, const char* sortText,
+void TfrmDB::sortTable(zoki::TDBGrid* grid, zoki::TSqlMemo* memo, const char* sortText,
                        const QString& field) {
   TDBQuery* query = grid->gridModel()->query();
   query->DisableControls();
   try {
     if (grid->Tag == 0) {
-      memo->setPlainText(sortText + field + " ASC");
+      memo->setPlainText(sortText + zoki::OrderByName(field) + " ASC");
       grid->Tag = 1;
     } else {
-      memo->setPlainText(sortText + field + " DESC");
+      memo->setPlainText(sortText + zoki::OrderByName(field) + " DESC");
       grid->Tag = 0;
     }
     executeTable(query, memo);

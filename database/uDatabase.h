@@ -16,8 +16,8 @@ class TfrmDB;
 }
 namespace zoki {
 class TDBGrid;
+class TSqlMemo;
 }
-class QPlainTextEdit;
 
 class TfrmDB : public zoki::TForm {
   Q_OBJECT
@@ -55,7 +55,8 @@ class TfrmDB : public zoki::TForm {
   // stands once a streak); start-up puts the text into the scan control's alert panel.
   void storeFailed(const QString& text);
   // A grid holds less than its text returned (the rows a query holds are bounded, or the rest
-  // could not be read); start-up puts the remark into the scan control's alert panel.
+  // could not be read), or could not follow a row the station inserted; start-up puts the remark
+  // into the scan control's alert panel.
   void gridNote(const QString& text);
 
  public:
@@ -147,8 +148,8 @@ class TfrmDB : public zoki::TForm {
   void BirdAppend();
   void ZOKIDataAppend();
   // Current row numbers of the constellations and targets queries; 0 while they are closed.
-  int ConstellationRecNo() const { return quConstellations->RecNo(); }
-  int TargetRecNo() const { return quTargets->RecNo(); }
+  int ConstellationRecNo() { return quConstellations->RecNo(); }
+  int TargetRecNo() { return quTargets->RecNo(); }
   void setConstellationRecNo(int recNo) { quConstellations->SetRecNo(recNo); }
   void setTargetRecNo(int recNo) { quTargets->SetRecNo(recNo); }
 
@@ -197,13 +198,13 @@ class TfrmDB : public zoki::TForm {
   bool beginRefill(const zoki::TDBQuery& query, const char* operation, int panel, const char* key);
   // The memo's text becomes the query's when the two differ beyond blanks and line breaks at
   // their ends.
-  void takeMemoText(zoki::TDBQuery* query, const QPlainTextEdit* memo);
-  void executeTable(zoki::TDBQuery* query, QPlainTextEdit* memo);
+  void takeMemoText(zoki::TDBQuery* query, const zoki::TSqlMemo* memo);
+  void executeTable(zoki::TDBQuery* query, zoki::TSqlMemo* memo);
   // Puts a text into a memo as its whole text and runs it; false when that failed.
-  bool selectThroughMemo(QPlainTextEdit* memo, const QString& text, void (TfrmDB::*execute)());
+  bool selectThroughMemo(zoki::TSqlMemo* memo, const QString& text, void (TfrmDB::*execute)());
   // Sorts the grid's table by a column: the sort text into the memo, the direction from the
   // grid's Tag, then the table runs.
-  void sortTable(zoki::TDBGrid* grid, QPlainTextEdit* memo, const char* sortText,
+  void sortTable(zoki::TDBGrid* grid, zoki::TSqlMemo* memo, const char* sortText,
                  const QString& field);
   void bindControls();
   zoki::TFieldValues hitColumnsFromCache();
@@ -251,5 +252,8 @@ extern TfrmDB* frmDB;
 
 namespace zoki {
 // The text a memo holds, every line ended by a line break.
-QString MemoText(const QPlainTextEdit* memo);
+QString MemoText(const TSqlMemo* memo);
+// A column's name as a sort text names it: as it is when it is a plain name, otherwise quoted
+// as an identifier (a name with a blank, a semicolon or a quote in it is one name).
+QString OrderByName(const QString& field);
 }  // namespace zoki

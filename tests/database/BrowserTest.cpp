@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QCryptographicHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <functional>
 #include <QLocale>
-#include <QPlainTextEdit>
+#include "database/SqlMemo.h"
 #include <QPushButton>
+#include <QTextBlock>
 #include <QToolButton>
 
 #include "database/DBGrid.h"
@@ -187,7 +190,7 @@ TEST_F(BrowserTest, RowsAreColouredByRecordNumberWhateverTheSort) {
 
 struct MemoButtonCase {
   QPushButton* Ui::TfrmDB::*button;
-  QPlainTextEdit* Ui::TfrmDB::*memo;
+  zoki::TSqlMemo* Ui::TfrmDB::*memo;
   const char* text;
 };
 
@@ -259,7 +262,7 @@ TEST_F(BrowserTest, AnInPlaceEditReachesTheRow) {
   // its to write, even where a key matches.
   frmDB->setHit(newHit(id, 1420000000));
   ASSERT_TRUE(frmDB->HitRetestSelect("SELECT * FROM hits"));
-  ASSERT_FALSE(frmDB->quRetest->IsEmpty());
+  ASSERT_GT(frmDB->quRetest->RecordCount(), 0);
   EXPECT_FALSE(frmDB->quRetest->IsEditable(frmDB->quRetest->FieldIndex("notes")));
   EXPECT_THROW(frmDB->quRetest->Edit({{"notes", "not here"}}), zoki::EDatabaseError);
   zoki::test::EnsureStationSchema();
@@ -338,20 +341,20 @@ TEST_F(BrowserTest, TheRowOperationsWriteTheStoresRecords) {
   EXPECT_EQ(admin().value("SELECT COUNT(*) FROM birds").toInt(), birds + 1);
 }
 
-TEST_F(BrowserTest, AGridOverManyRowsFetchesAsItScrolls) {
+TEST_F(BrowserTest, AGridShowsItsFirstRowsAtOnceAndTheRestWhenTheWindowIsFree) {
   choose("Cet", "Tau Ceti");
   constexpr int kScans = 3 * TDBQuery::kPageRows + 5;
   admin().exec(QString("INSERT INTO scans (target_id, start_freq) SELECT ?, seq FROM seq_1_to_%1")
                    .arg(kScans),
                {frmDB->getTarget().target_id});
   frmDB->ExecuteScansSQL();
-  settle();
   TDBGrid* grid = form().gridScans;
   EXPECT_EQ(grid->model()->rowCount(), TDBQuery::kPageRows);
-  for (int guard = 0; guard < 10 && grid->model()->rowCount() < kScans; ++guard) {
-    grid->scrollToBottom();
-    settle();
-  }
+  // Scrolling asks for the next rows at once.
+  grid->scrollToBottom();
+  EXPECT_GT(grid->model()->rowCount(), TDBQuery::kPageRows);
+  ASSERT_TRUE(readInBackground(frmDB->quScans));
+  settle();
   EXPECT_EQ(grid->model()->rowCount(), kScans);
   EXPECT_EQ(column(grid, "start_freq").last(), QString::number(kScans));
   // Clicking a row makes it the current scan.
@@ -364,7 +367,7 @@ TEST_F(BrowserTest, AGridOverManyRowsFetchesAsItScrolls) {
 struct OtherDatabaseCase {
   TDBGrid* Ui::TfrmDB::*grid;
   QPushButton* Ui::TfrmDB::*execute;
-  QPlainTextEdit* Ui::TfrmDB::*memo;
+  zoki::TSqlMemo* Ui::TfrmDB::*memo;
   const char* table;
   const char* key;
   const char* column;
@@ -573,7 +576,7 @@ TEST_F(BrowserTest, ACellEditorKeepsEveryDigitAndALeftCellWritesNothing) {
 
 // ---- Memo texts of any size
 
-TEST_F(BrowserTest, EveryMemoTextIsReadAsTheGridAsksForItsRows) {
+TEST_F(BrowserTest, EveryMemoTextIsReadWholeOnceTheWindowIsFree) {
   choose("Cet", "Tau Ceti");
   const std::int32_t hit = frmDB->setHit(newHit(frmDB->setScan(newScan(1420000000)), 1));
   constexpr int kRecords = 18 * TDBQuery::kPageRows + 7;
@@ -603,7 +606,8 @@ TEST_F(BrowserTest, EveryMemoTextIsReadAsTheGridAsksForItsRows) {
     form().moZOKIDataSQL->setPlainText(c.text);
     form().btnExecuteDataQuerySQL->click();
     ASSERT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
-    EXPECT_LE(q->RowsHeld(), TDBQuery::kPageRows + 1) << "what the grid shows, not the result";
+    EXPECT_LE(q->RowsHeld(), TDBQuery::kPageRows + 1) << "the first rows at once";
+    ASSERT_TRUE(readInBackground(q));
     const int wav = q->FieldIndex("wav_file_name"), hitColumn = q->FieldIndex("hit_id");
     ASSERT_GE(wav, 0);
     int rows = 0;
@@ -616,6 +620,7 @@ TEST_F(BrowserTest, EveryMemoTextIsReadAsTheGridAsksForItsRows) {
     EXPECT_EQ(rows, c.rows);
     EXPECT_EQ(q->RecordCount(), c.rows);
     EXPECT_EQ(q->RowsHeld(), c.rows + (c.rows > 0 ? 1 : 0)) << "each row once, and the current";
+    EXPECT_TRUE(serverEnds(QString(c.text).left(20))) << "nothing of it waits on the server";
     settle();
     EXPECT_LE(form().gridZOKIData->model()->rowCount(), std::max(c.rows, 1));
   }
@@ -624,7 +629,7 @@ TEST_F(BrowserTest, EveryMemoTextIsReadAsTheGridAsksForItsRows) {
 TEST_F(BrowserTest, AFailingMemoTextIsQuotedAsTheOperatorWroteIt) {
   const struct {
     QPushButton* Ui::TfrmDB::*execute;
-    QPlainTextEdit* Ui::TfrmDB::*memo;
+    zoki::TSqlMemo* Ui::TfrmDB::*memo;
     const char* text;
     const char* quoted;  // what the server quotes of the operator's text
   } cases[] = {
@@ -679,7 +684,7 @@ TEST_F(BrowserTest, OffLineTheExecuteButtonsShowTheDataLayersError) {
 
 struct TitleCase {
   TDBGrid* Ui::TfrmDB::*grid;
-  QPlainTextEdit* Ui::TfrmDB::*memo;
+  zoki::TSqlMemo* Ui::TfrmDB::*memo;
   const char* field;
   const char* sorted;
 };
@@ -781,6 +786,123 @@ TEST_F(BrowserTest, HitDataSelectionsFollowTheHitNotTheRecordNumber) {
   frmDB->quHits->SetRecNo(1);
   settle();
   EXPECT_EQ(column(form().gridZOKIData, "wav_file_name"), (QStringList{"b", "a"}));
+}
+
+// A title click sorts by the column it names, whatever the name: one with a blank, a semicolon,
+// a quote or only digits is one name, not the end of the text or a column's number.
+TEST_F(BrowserTest, ATitleClickSortsByTheColumnItNamesWhateverTheName) {
+  admin().exec("ALTER TABLE birds ADD COLUMN `freq; DELETE FROM birds` INT NOT NULL DEFAULT 0, "
+               "ADD COLUMN `two words` INT NOT NULL DEFAULT 0, ADD COLUMN `it``s` INT NOT NULL "
+               "DEFAULT 0, ADD COLUMN `2` INT NOT NULL DEFAULT 0");
+  admin().exec("DELETE FROM birds");
+  for (int v : {2, 3, 1}) {
+    admin().exec("INSERT INTO birds (freq, `freq; DELETE FROM birds`, `two words`, `it``s`, `2`) "
+                 "VALUES (1420000000 + ?, ?, ?, ?, ?)",
+                 {v, v, v, v, v});
+  }
+  frmDB->ExecuteBirdsSQL();
+  settle();
+  TDBGrid* grid = form().gridBirds;
+  const struct {
+    const char* field;
+    const char* sorted;
+  } cases[] = {
+      {"freq; DELETE FROM birds", "SELECT * FROM birds ORDER BY `freq; DELETE FROM birds` ASC"},
+      {"two words", "SELECT * FROM birds ORDER BY `two words` ASC"},
+      {"it`s", "SELECT * FROM birds ORDER BY `it``s` ASC"},
+      {"2", "SELECT * FROM birds ORDER BY `2` ASC"},
+      {"freq", "SELECT * FROM birds ORDER BY freq ASC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    grid->Tag = 0;
+    titleClick(grid, c.field);
+    EXPECT_EQ(form().moBirdsSQL->toPlainText(), c.sorted);
+    EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+    EXPECT_EQ(column(grid, "two words"), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(admin().value("SELECT COUNT(*) FROM birds").toInt(), 3);
+  }
+}
+
+// A text of megabytes on one line, pasted into a memo, runs as it was written: the memo holds it
+// in pieces of a line and gives it back whole.
+TEST_F(BrowserTest, ALongTextPastedIntoAMemoRunsAsItWasWritten) {
+  const QString value = QString("0123456789").repeated(400000);
+  const QString text = "SELECT LENGTH('" + value + "') AS n, MD5('" + value + "') AS h";
+  zoki::TSqlMemo* memo = form().moBirdsSQL;
+  memo->clear();
+  QApplication::clipboard()->setText(text);
+  memo->paste();
+  EXPECT_EQ(memo->SqlText(), text);
+  EXPECT_GT(memo->document()->blockCount(), text.size() / zoki::TSqlMemo::kPieceChars - 1);
+  form().btnExecuteBirdsQuerySQL->click();
+  ASSERT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').left(300).toStdString();
+  TDBQuery* q = frmDB->quBirds;
+  EXPECT_EQ(q->Value(0, q->FieldIndex("n")).toInt(), value.size());
+  EXPECT_EQ(q->Value(0, q->FieldIndex("h")).toString(),
+            QCryptographicHash::hash(value.toLatin1(), QCryptographicHash::Md5).toHex());
+}
+
+struct MemoKeyCase {
+  const char* what;
+  std::function<void(zoki::TSqlMemo*)> act;  // on a memo that holds one line of 2500 characters
+  std::function<QString(const QString&)> expected;  // the text, from the line
+};
+
+// Keys and the clipboard act on a long line's pieces as on the line itself.
+TEST(SqlMemo, KeysAndTheClipboardActOnALongLineAsOnTheLine) {
+  QString line;
+  for (int i = 0; i < 2500; ++i) line += QChar('a' + i % 26);
+  const auto key = [](zoki::TSqlMemo* memo, Qt::Key k, int position) {
+    QTextCursor c = memo->textCursor();
+    c.setPosition(position);
+    memo->setTextCursor(c);
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, k == Qt::Key_Return ? "\r" : "");
+    QApplication::sendEvent(memo, &press);
+  };
+  // Document positions: each piece ends in a separator of its own.
+  const int secondPiece = zoki::TSqlMemo::kPieceChars + 1;
+  const MemoKeyCase cases[] = {
+      {"Enter inside a piece breaks the line there",
+       [&](zoki::TSqlMemo* m) { key(m, Qt::Key_Return, secondPiece + 500); },
+       [](const QString& l) { return l.left(1500) + "\n" + l.mid(1500); }},
+      {"Enter at a piece's start breaks the line there",
+       [&](zoki::TSqlMemo* m) { key(m, Qt::Key_Return, secondPiece); },
+       [](const QString& l) { return l.left(1000) + "\n" + l.mid(1000); }},
+      {"Backspace at a piece's start takes the character before it",
+       [&](zoki::TSqlMemo* m) { key(m, Qt::Key_Backspace, secondPiece); },
+       [](const QString& l) { return l.left(999) + l.mid(1000); }},
+      {"Delete at a piece's end takes the character after it",
+       [&](zoki::TSqlMemo* m) { key(m, Qt::Key_Delete, secondPiece - 1); },
+       [](const QString& l) { return l.left(1000) + l.mid(1001); }},
+      {"a selection across pieces copies as one line",
+       [&](zoki::TSqlMemo* m) {
+         QTextCursor c = m->textCursor();
+         c.setPosition(secondPiece - 11);
+         c.setPosition(secondPiece + 10, QTextCursor::KeepAnchor);
+         m->setTextCursor(c);
+         m->copy();
+         m->moveCursor(QTextCursor::End);
+         m->paste();
+       },
+       [](const QString& l) { return l + l.mid(990, 20); }},
+      {"undone and done again, a paste stays one line",
+       [&](zoki::TSqlMemo* m) {
+         m->undo();
+         m->redo();
+       },
+       [](const QString& l) { return l; }},
+  };
+  for (const MemoKeyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    zoki::TSqlMemo memo;
+    memo.show();
+    QApplication::clipboard()->setText(line);
+    memo.paste();
+    ASSERT_EQ(memo.SqlText(), line);
+    c.act(&memo);
+    EXPECT_EQ(memo.SqlText(), c.expected(line));
+  }
 }
 
 struct DisplayCase {

@@ -7,7 +7,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
-#include <QPlainTextEdit>
+#include <QLabel>
+#include "database/SqlMemo.h"
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QThread>
@@ -56,8 +57,8 @@ class ClientLibrary {
   }
   ~ClientLibrary() { mysql_close(m_); }
 
-  // The rows of the text's last result that has any.
-  TRows last(const QString& text) {
+  // The rows of the text's last result that has any; `raw`: every value as the server's text.
+  TRows last(const QString& text, bool raw = false) {
     TRows out;
     const QByteArray q = text.toUtf8();
     if (mysql_real_query(m_, q.constData(), q.size()) != 0) {
@@ -77,8 +78,8 @@ class ClientLibrary {
             const QByteArray v(row[i], row[i] ? qsizetype(lengths[i]) : 0);
             if (!row[i]) {
               values << kNull;
-            } else if (f[i].type == MYSQL_TYPE_DOUBLE || f[i].type == MYSQL_TYPE_FLOAT ||
-                       f[i].type == MYSQL_TYPE_NEWDECIMAL) {
+            } else if (!raw && (f[i].type == MYSQL_TYPE_DOUBLE || f[i].type == MYSQL_TYPE_FLOAT ||
+                                f[i].type == MYSQL_TYPE_NEWDECIMAL)) {
               values << floating(v.toDouble());
             } else {
               values << QString::fromUtf8(v);
@@ -221,25 +222,6 @@ class GridTextTest : public zoki::test::BrowserWindowTest {
     settle();
     EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
     return held(form().gridBirds);
-  }
-
-  // The server is running a statement whose text starts so (on any connection).
-  bool serverRuns(const QString& start) {
-    return admin()
-               .value("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE ? AND "
-                      "ID <> CONNECTION_ID()",
-                      {start + "%"})
-               .toInt() > 0;
-  }
-  // Asks until the server has ended such statements; false when it has not after five seconds.
-  bool serverEnds(const QString& start) {
-    QElapsedTimer t;
-    t.start();
-    while (serverRuns(start)) {
-      if (t.elapsed() > 5000) return false;
-      QThread::msleep(10);
-    }
-    return true;
   }
 
   // A table of 1000 rows in seven groups of ties (grp), 150 smaller ones (k), and a sequence.
@@ -401,8 +383,138 @@ TEST_F(GridTextTest, AResultBeyondTheBoundIsCutAndTheAlertPanelSaysSo) {
   EXPECT_EQ(admin().value("SELECT COUNT(*) FROM probe_t WHERE grp = 9").toInt(), 3000);
 }
 
-// The rows the station inserts count toward the bound too: past it the rows shown are let go,
-// the new row stays the current one, and the alert panel says so.
+// The cut shows where the rows are, for as long as the result lasts: the alert panel's copy of
+// it goes with the next tick, the grid's stays until the grid runs a text again.
+TEST_F(GridTextTest, TheCutIsShownWhereTheRowsAreForAsLongAsItLasts) {
+  TDBQuery* q = frmDB->quBirds;
+  q->HeldBytesLimit = 1024 * 1024;
+  runInBirdsGrid("SELECT seq, REPEAT('x', 1000) AS pad FROM seq_1_to_100000");
+  ASSERT_TRUE(q->Cut());
+  frmZOKI->setAlert("Waiting for Frame Complete");
+  settle();
+  const QLabel* remark = form().gridBirds->findChild<QLabel*>("lblRemark");
+  ASSERT_TRUE(remark);
+  EXPECT_TRUE(remark->isVisible());
+  EXPECT_EQ(remark->toolTip(), q->Remark());
+  EXPECT_TRUE(q->Remark().contains("the text returns more")) << q->Remark().toStdString();
+  // Over the foot of the rows (over the titles too, in a grid as low as the birds'), inside the
+  // grid, as much of the text as its width holds.
+  const QRect rows = form().gridBirds->viewport()->geometry();
+  EXPECT_EQ(remark->geometry().bottom(), rows.bottom());
+  EXPECT_TRUE(form().gridBirds->contentsRect().contains(remark->geometry()));
+  EXPECT_LE(remark->sizeHint().width(), remark->width());
+  EXPECT_GE(remark->height(), remark->sizeHint().height());
+  EXPECT_TRUE(q->Remark().startsWith(remark->text().chopped(1))) << remark->text().toStdString();
+  runInBirdsGrid("SELECT 1 AS one");
+  EXPECT_FALSE(remark->isVisible());
+}
+
+struct LateErrorCase {
+  const char* setUp;  // run by the test first, when given
+  const char* text;
+  const char* said;   // what the server says after the bound
+};
+
+// A statement that runs to its end past the bound (a procedure's, a RETURNING) and fails after
+// it: its rows up to the bound show, and the failure is said in the error box and where the rows
+// are.
+TEST_F(GridTextTest, AFailureAfterTheBoundIsSaid) {
+  probeTable();
+  TDBQuery* q = frmDB->quBirds;
+  q->HeldBytesLimit = 256 * 1024;
+  const LateErrorCase cases[] = {
+      {"CREATE PROCEDURE late() BEGIN SELECT seq, REPEAT('x', 1000) AS pad FROM seq_1_to_2000; "
+       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'the procedure failed late'; END",
+       "CALL late()", "the procedure failed late"},
+      {nullptr,
+       "INSERT INTO probe_t (id, grp, k) SELECT IF(seq = 1500, 1, 5000 + seq), 9, 0 "
+       "FROM seq_1_to_2000 RETURNING id, REPEAT('x', 1000) AS pad",
+       "Duplicate entry '1'"},
+  };
+  for (const LateErrorCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.setUp) admin().exec(c.setUp);
+    dialogs.exceptions.clear();
+    form().moBirdsSQL->setPlainText(c.text);
+    form().btnExecuteBirdsQuerySQL->click();
+    settle();
+    ASSERT_EQ(dialogs.exceptions.size(), 1);
+    EXPECT_TRUE(dialogs.exceptions[0].contains(c.said)) << dialogs.exceptions[0].toStdString();
+    EXPECT_TRUE(q->Cut());
+    EXPECT_TRUE(q->Remark().contains(c.said)) << q->Remark().toStdString();
+    EXPECT_TRUE(q->Remark().contains("the text returns more")) << q->Remark().toStdString();
+    EXPECT_GT(form().gridBirds->model()->rowCount(), TDBQuery::kPageRows);
+    EXPECT_LT(form().gridBirds->model()->rowCount(), 2000);
+  }
+  EXPECT_EQ(admin().value("SELECT COUNT(*) FROM probe_t WHERE grp = 9").toInt(), 0);
+}
+
+// Values as the server sent them, whichever way it sent them (as text, or bound for a text
+// with a parameter): every digit of an exact number and of a time's fraction, a zero date as a
+// zero date and not as NULL, floating numbers in the server's digits; and an exact number
+// edited in the grid is written with every digit typed, in the locale's format.
+TEST_F(GridTextTest, ValuesShowAsTheServerSentThem) {
+  admin().exec("SET SESSION sql_mode = ''");
+  admin().exec("CREATE TABLE probe_v (id INT PRIMARY KEY, d DECIMAL(65,30), z DATETIME, "
+               "nz DATETIME NULL, t6 DATETIME(6), tm TIME(3), f FLOAT, g DOUBLE, "
+               "u BIGINT UNSIGNED, dt DATE)");
+  admin().exec("INSERT INTO probe_v VALUES "
+               "(1, '12345678901234567890123456789012345.123456789012345678901234567890', "
+               "'0000-00-00 00:00:00', NULL, '2026-06-21 12:34:56.123456', '-12:34:56.789', 1.1, "
+               "0.30000000000000004, 18446744073709551615, '0000-00-00'), "
+               "(2, '-0.000000000000000000000000000001', '2026-01-01 00:00:00', "
+               "'2026-01-01 00:00:00', '2026-01-01 00:00:00.000001', '838:59:59.000', 1420000000, "
+               "1e34, 0, '2026-01-01'), "
+               "(3, 0, NULL, NULL, NULL, NULL, 3.4028234e38, 1.7976931348623157e308, 1, NULL), "
+               "(4, 1.5, NULL, NULL, NULL, NULL, 0.000001, 1e-7, 2, NULL), "
+               "(5, 2, NULL, NULL, NULL, NULL, -1.2345678, 1.25e-15, 3, NULL)");
+  const TRows client = this->client->last("SELECT * FROM probe_v ORDER BY id", true);
+  ASSERT_EQ(client.rows.size(), 5);
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  TDBQuery* q = frmDB->quBirds;
+  const auto shown = [&] {
+    TRows out;
+    QAbstractItemModel* m = form().gridBirds->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+      QStringList values;
+      for (int c = 0; c < m->columnCount(); ++c) {
+        values << (q->Value(r, c).isNull() ? kNull : m->index(r, c).data().toString());
+      }
+      out.rows << values;
+    }
+    return out;
+  };
+  // As text.
+  runInBirdsGrid("SELECT * FROM probe_v ORDER BY id");
+  EXPECT_EQ(shown().rows, client.rows);
+  // Bound.
+  q->setSQL("SELECT * FROM probe_v WHERE id > :low ORDER BY id");
+  q->setParam("low", 0);
+  q->Open();
+  settle();
+  EXPECT_EQ(shown().rows, client.rows);
+
+  // An exact number edited, in a locale with a decimal comma: the birds table given such a
+  // column, so the grid edits it.
+  admin().exec("ALTER TABLE birds ADD COLUMN d DECIMAL(65,30) NOT NULL DEFAULT 1.5");
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  runInBirdsGrid("SELECT bird_id, d FROM birds ORDER BY bird_id LIMIT 1");
+  QAbstractItemModel* m = form().gridBirds->model();
+  const QModelIndex cell = m->index(0, 1);
+  const QVariant bird = q->Value(0, 0);
+  EXPECT_EQ(cell.data().toString(), "1,500000000000000000000000000000");
+  EXPECT_TRUE(m->setData(cell, "98765432109876543210987654321098765,000000000000000000000000000001"));
+  EXPECT_EQ(admin().value("SELECT CAST(d AS CHAR) FROM birds WHERE bird_id = ?", {bird}).toString(),
+            "98765432109876543210987654321098765.000000000000000000000000000001");
+  EXPECT_EQ(cell.data().toString(),
+            "98765432109876543210987654321098765,000000000000000000000000000001");
+  QLocale::setDefault(QLocale::c());
+  EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+}
+
+// The rows the station inserts count toward the bound too: past it the oldest rows shown go, the
+// grid holds no more however many come, the newest row stays the current one at the end, and the
+// alert panel says so.
 TEST_F(GridTextTest, RowsTheStationInsertsStayWithinTheBound) {
   choose("Cet", "Tau Ceti");
   TDBQuery* q = frmDB->quScans;
@@ -411,26 +523,34 @@ TEST_F(GridTextTest, RowsTheStationInsertsStayWithinTheBound) {
   std::int32_t last = 0;
   for (int i = 0; i < 200 && !q->Cut(); ++i) last = frmDB->setScan(newScan(1420000000 + i));
   ASSERT_TRUE(q->Cut());
-  EXPECT_GT(admin().value("SELECT COUNT(*) FROM scans").toInt(), 2);
-  EXPECT_EQ(frmDB->getScan().scan_id, last);
-  EXPECT_EQ(q->RecordCount(), 1);
-  EXPECT_EQ(q->RecNo(), 1);
   EXPECT_TRUE(frmZOKI->panelText(5).contains("let go")) << frmZOKI->panelText(5).toStdString();
+  const int held = q->RecordCount();
+  EXPECT_GT(held, 1);
+  for (int i = 0; i < 100; ++i) last = frmDB->setScan(newScan(1420020000 + i));
+  EXPECT_GT(admin().value("SELECT COUNT(*) FROM scans").toInt(), held + 100);
+  EXPECT_LE(q->RecordCount(), held + 1);
+  EXPECT_EQ(frmDB->getScan().scan_id, last);
+  EXPECT_EQ(q->RecNo(), q->RecordCount());
+  EXPECT_EQ(q->Value(q->RecordCount() - 1, q->FieldIndex("scan_id")).toInt(), last);
+  EXPECT_TRUE(q->Remark().contains("let go")) << q->Remark().toStdString();
   // The scan closes, and the row held shows it closed.
   EXPECT_NO_THROW(frmDB->ScanPost(last));
   EXPECT_NE(frmDB->getScan().end_date_time, zoki::kUnassignedDate);
+  EXPECT_EQ(q->Value(q->RecordCount() - 1, q->FieldIndex("end_freq")).toLongLong(),
+            frmZOKI->getFrequencyReceiver());
 }
 
 struct OpenResultCase {
   TDBGrid* Ui::TfrmDB::*grid;
-  QPlainTextEdit* Ui::TfrmDB::*memo;
+  zoki::TSqlMemo* Ui::TfrmDB::*memo;
   QPushButton* Ui::TfrmDB::*execute;
   const char* text;
   bool staysOpen;  // a plain read stays open; a locking read has run to its end
 };
 
-// While a grid's result is open and unread, the station inserts, closes a scan, pings and
-// searches its birds as ever; a text that locks rows has released them before the grid shows.
+// While a grid's result is open and not yet read (the window has not been free since), the
+// station inserts, closes a scan, pings and searches its birds as ever; a text that locks rows
+// has released them before the grid shows.
 TEST_F(GridTextTest, TheStationsWorkNeverWaitsForAGridsOpenResult) {
   choose("Cet", "Tau Ceti");
   const std::int32_t first = frmDB->setScan(newScan(1420000000, "first"));
@@ -453,7 +573,6 @@ TEST_F(GridTextTest, TheStationsWorkNeverWaitsForAGridsOpenResult) {
     choose("Cet", "Tau Ceti");
     (form().*c.memo)->setPlainText(c.text);
     (form().*c.execute)->click();
-    settle();
     ASSERT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
     TDBQuery* q = (form().*c.grid)->gridModel()->query();
     EXPECT_EQ(q->CanFetchMore(), c.staysOpen);
@@ -477,7 +596,6 @@ TEST_F(GridTextTest, TheStationsWorkNeverWaitsForAGridsOpenResult) {
 
     // The grid's result is still there to be read; another text ends it on the server.
     if (c.staysOpen && c.grid != &Ui::TfrmDB::gridBirds) {
-      EXPECT_TRUE(q->Value(1000, 0).isValid());
       EXPECT_TRUE(q->CanFetchMore());
     }
     (form().*c.memo)->setPlainText("SELECT * FROM scans");
@@ -488,14 +606,15 @@ TEST_F(GridTextTest, TheStationsWorkNeverWaitsForAGridsOpenResult) {
   EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
 }
 
-// A grid's connection waits for an operator who reads slowly (the server would otherwise end
-// an unread result after a minute); one that the server dropped says so once, and runs its text
-// at the next Execute.
+// A grid's connection has the server end a result it leaves unread for the stated time; one that
+// the server dropped says so once, and runs its text at the next Execute.
 TEST_F(GridTextTest, AGridWhoseConnectionWasDroppedRunsAgainAtTheNextExecute) {
   form().moBirdsSQL->setPlainText("SELECT CONNECTION_ID() AS id, @@net_write_timeout AS patience");
   form().btnExecuteBirdsQuerySQL->click();
-  EXPECT_GE(frmDB->quBirds->AsInteger("patience"), 24 * 3600);
-  const QString id = frmDB->quBirds->AsString("id");
+  TDBQuery* q = frmDB->quBirds;
+  const auto value = [&](const char* column) { return q->Value(0, q->FieldIndex(column)); };
+  EXPECT_EQ(value("patience").toInt(), zoki::kUnreadResultSeconds);
+  const QString id = value("id").toString();
   ASSERT_FALSE(id.isEmpty());
   ASSERT_NE(id, frmDB->conDB.SelectValue("SELECT CONNECTION_ID()").toString());
   admin().exec("KILL " + id);
@@ -504,17 +623,16 @@ TEST_F(GridTextTest, AGridWhoseConnectionWasDroppedRunsAgainAtTheNextExecute) {
   dialogs.exceptions.clear();
   form().btnExecuteBirdsQuerySQL->click();
   EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
-  EXPECT_NE(frmDB->quBirds->AsString("id"), id);
+  EXPECT_NE(value("id").toString(), id);
 
   // Dropped while its rows are read: the rows that came stay, in order, and the alert panel
   // says the rest could not be read.
   frmZOKI->setAlert("");
-  TDBQuery* q = frmDB->quBirds;
   form().moBirdsSQL->setPlainText(
       "SELECT CONNECTION_ID() AS id, seq, REPEAT('x', 1000) AS pad FROM seq_1_to_100000");
   form().btnExecuteBirdsQuerySQL->click();
   ASSERT_TRUE(q->CanFetchMore());
-  admin().exec("KILL " + q->AsString("id"));
+  admin().exec("KILL " + value("id").toString());
   const int rows = q->RecordCount();
   EXPECT_TRUE(q->Cut());
   EXPECT_LT(rows, 100000);

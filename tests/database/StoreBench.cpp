@@ -5,7 +5,10 @@
 // - Growth: connecting, and a scan's insert plus close, with 0, 10k, 100k and 1M scans of the
 //   target a connect makes current; and connecting with a hit of 10,000 hit data records. Each
 //   reports the heap the program holds after the connect (heap_MB) and the rows the store's
-//   queries keep (rows_held). The goal is flat: the 1M case within 1.5 times the empty one.
+//   queries keep (rows_held); the connect also the time the window's turns then take to read the
+//   scans to their end or bound (read_all_ms), after which the program holds them (64 MB at
+//   most). The goal is flat: the 1M case within 1.5 times the empty one (the event loop's turn
+//   after a connect, ev_ms, reads a slice of a large result; con_ms is the connect alone).
 // - A scan's insert plus close (setScan, then ScanPost) against the mariadb client sending the
 //   same two statements (the INSERT, and the UPDATE of the row it made), at 0 and at 1M scans:
 //   timed in turns, the client's start-up (an empty script, timed in the same round) taken off,
@@ -13,7 +16,12 @@
 //   times the client, and 1M within 1.5 times 0 scans.
 // - The browser: running the hits grid's text over 100,000 hits of one scan and painting the
 //   grid, and sorting it by a title click, against the mariadb client running the same select
-//   (every row sent). Goal: within 2 times the client, holding a few pages of rows.
+//   (every row sent). Goal: within 2 times the client.
+// - Rows read into a grid: 200,000 hit data records of 1 KB, the birds grid's "SELECT * FROM
+//   zoki_data" read to the grid's bound and the grid painted at its end, against the mariadb
+//   client reading the same rows (a LIMIT of as many), in turns, its start-up taken off. Goal:
+//   no slower per row than 2 times the client.
+// - A text of 64 KB to 16 MB on one line pasted into a memo, and run: the times of each.
 // - The largest memo texts: the hit-data grid's text over the 10,000 records of 20 KB of the hit a
 //   connect makes current, as the operator writes it with a LIMIT of its own
 //   ("SELECT * FROM zoki_data LIMIT 1000000") and as a UNION ALL of the table with itself, each
@@ -28,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QProcess>
@@ -46,6 +55,7 @@
 
 #include "control/ZOKIApp.h"
 #include "database/DBGrid.h"
+#include "database/SqlMemo.h"
 #include "database/uDatabase.h"
 #include "platform/Ansi.h"
 #include "platform/Application.h"
@@ -150,6 +160,13 @@ void BM_Connect(benchmark::State& state) {
   state.counters["dis_ms"] = dis / 1e6 / state.iterations();
   state.counters["con_ms"] = con / 1e6 / state.iterations();
   state.counters["ev_ms"] = ev / 1e6 / state.iterations();
+  // The time the window's turns take to read the grids' results to their ends or bounds (their
+  // rows no longer wait on the server), and what they then hold.
+  state.counters["read_all_ms"] = zoki::test::SecondsOf([] {
+                                    for (int turn = 0; turn < 100000 && frmDB->quScans->CanFetchMore(); ++turn) {
+                                      QApplication::processEvents();
+                                    }
+                                  }) * 1e3;
   state.counters["heap_MB"] = HeapMB();
   state.counters["rows_held"] = RowsHeld();
   frmDB->conDB.Disconnect();
@@ -582,6 +599,123 @@ void BM_ClientSortHits(benchmark::State& state) {
                   5);
 }
 
+// ---- Rows read into a grid, in turns with the mariadb client reading the same rows.
+
+constexpr int kReadRecords = 200000;
+constexpr int kReadRounds = 5;
+std::unique_ptr<zoki::test::ScratchDatabase> g_read;
+
+// 200,000 hit data records of 1 KB each.
+zoki::test::ScratchDatabase& ReadDatabase() {
+  if (!g_read) {
+    g_read = std::make_unique<zoki::test::ScratchDatabase>();
+    g_read->admin().exec(
+        QStringLiteral("INSERT INTO zoki_data (hit_id, date_time, amplitude, jpg_file_name, "
+                       "wav_file_name, zml) SELECT 1 + seq DIV 6, '2026-06-21 12:00:00', "
+                       "-71.25, 'a.jpg', 'a.wav', REPEAT('x', 1000) FROM seq_1_to_%1")
+            .arg(kReadRecords));
+  }
+  return *g_read;
+}
+
+struct TReadFigures {
+  zoki::test::TSpread ratio;
+  int rows = 0;
+  double gridMs = 0, clientMs = 0;
+} g_readFigures;
+
+// The operator's "Execute" of a text in the birds grid of the shown window, until every row the
+// grid will hold is read and the grid is painted at its end.
+double GridReadsRows(const QString& text) {
+  zoki::TDBGrid* grid = frmDB->ui->gridBirds;
+  return zoki::test::SecondsOf([&] {
+    frmDB->ui->moBirdsSQL->setPlainText(text);
+    frmDB->ExecuteBirdsSQL();
+    QApplication::processEvents();
+    while (grid->model()->canFetchMore({})) {
+      grid->model()->fetchMore({});
+      QApplication::processEvents();
+    }
+    grid->scrollToBottom();
+    grid->grab();
+  });
+}
+
+void BM_GridReadsRowsInTurns(benchmark::State& state) {
+  zoki::test::ScratchDatabase& db = ReadDatabase();
+  ConnectTo(db);
+  frmDB->show();
+  const QString text = "SELECT * FROM zoki_data";
+  // The grid holds the rows up to its bound; the client reads the same rows.
+  GridReadsRows(text);
+  const int rows = frmDB->ui->gridBirds->model()->rowCount();
+  QTemporaryFile script, nothing;
+  script.open();
+  script.write(QStringLiteral("SELECT * FROM zoki_data LIMIT %1;\n").arg(rows).toUtf8());
+  script.flush();
+  nothing.open();
+
+  zoki::test::TInterleaved turns;
+  const int grid = turns.Add("grid", [&] { return GridReadsRows(text); });
+  const int client = turns.Add("client", [&] { return Client(db.login(), script, state); });
+  const int start = turns.Add("client start-up", [&] { return Client(db.login(), nothing, state); });
+  for (auto _ : state) turns.Round();
+  g_readFigures = {turns.Ratio(grid, client, start), rows, turns.Seconds(grid).median * 1e3,
+                   (turns.Seconds(client).median - turns.Seconds(start).median) * 1e3};
+  state.counters["rows"] = rows;
+  state.counters["grid_us_per_row"] = g_readFigures.gridMs * 1e3 / rows;
+  state.counters["client_us_per_row"] = g_readFigures.clientMs * 1e3 / rows;
+  state.counters["ratio"] = g_readFigures.ratio.median;
+  frmDB->hide();
+  frmDB->conDB.Disconnect();
+}
+
+// ---- A long text pasted into a memo on one line, and run.
+
+struct TPasteFigures {
+  double pasteMs = 0, runMs = 0;
+  qint64 chars = 0;
+};
+std::map<int, TPasteFigures> g_pasteFigures;
+
+// A select of one text literal of `bytes` in all (the server's packet limit is 16 MB): pasted into
+// the birds memo as the operator pastes it, then run, until the grid shows its row.
+void BM_PasteAndRun(benchmark::State& state) {
+  ConnectTo(*g_db);
+  frmDB->show();
+  const qint64 bytes = state.range(0);
+  const QString head = "SELECT LENGTH('", tail = "') AS n";
+  const QString text = head + QString(bytes - head.size() - tail.size(), QChar('x')) + tail;
+  zoki::TSqlMemo* memo = frmDB->ui->moBirdsSQL;
+  TPasteFigures figures;
+  for (auto _ : state) {
+    memo->clear();
+    QApplication::processEvents();
+    figures.pasteMs = zoki::test::SecondsOf([&] {
+                        QApplication::clipboard()->setText(text);
+                        memo->paste();
+                        QApplication::processEvents();
+                        memo->grab();
+                      }) * 1e3;
+    figures.runMs = zoki::test::SecondsOf([&] {
+                      frmDB->ui->btnExecuteBirdsQuerySQL->click();
+                      QApplication::processEvents();
+                      frmDB->ui->gridBirds->grab();
+                    }) * 1e3;
+    if (frmDB->quBirds->Value(0, 0).toLongLong() != bytes - head.size() - tail.size()) {
+      state.SkipWithError("the text did not run as it was pasted");
+      break;
+    }
+    state.SetIterationTime((figures.pasteMs + figures.runMs) / 1e3);
+  }
+  figures.chars = text.size();
+  g_pasteFigures[int(bytes)] = figures;
+  state.counters["paste_ms"] = figures.pasteMs;
+  state.counters["run_ms"] = figures.runMs;
+  frmDB->hide();
+  frmDB->conDB.Disconnect();
+}
+
 // Keeps the median of each benchmark to print the ratio at the end.
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
@@ -619,6 +753,10 @@ BENCHMARK(BM_ClientOpenHits)->Iterations(2)->Repetitions(3)->ReportAggregatesOnl
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClientSortHits)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(true)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteAndRun)
+    ->Arg(64 * 1024)->Arg(1024 * 1024)->Arg(4 * 1024 * 1024)->Arg(16 * 1024 * 1024 - 1024)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridReadsRowsInTurns)->Iterations(kReadRounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_setZOKIData)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClientInsert)
     ->Repetitions(7)
@@ -701,6 +839,15 @@ int main(int argc, char** argv) {
     zoki::test::PrintRatio("  store / mariadb client, 1M scans", g_scanRatios.fullTable, 1.2);
     zoki::test::PrintRatio("  store at 1M scans / at 0 scans", g_scanRatios.growth, 1.5);
   }
+  if (g_readFigures.ratio.valid()) {
+    std::printf("rows read into a grid (%d rows of 1 KB, to the bound): grid %.1f ms, client %.1f ms\n",
+                g_readFigures.rows, g_readFigures.gridMs, g_readFigures.clientMs);
+    zoki::test::PrintRatio("  grid / mariadb client, per row", g_readFigures.ratio, 2.0);
+  }
+  for (const auto& [bytes, f] : g_pasteFigures) {
+    std::printf("a text of %lld characters on one line: pasted into a memo %.1f ms, run %.1f ms\n",
+                f.chars, f.pasteMs, f.runMs);
+  }
   for (const auto& [text, f] : g_memoFigures) {
     std::printf("\n%s (10,000 records of 20 KB):\n", kMemoTexts[text]);
     std::printf("  grid:                      first rows %8.1f ms, peak %7.1f MB (%.1f MB before "
@@ -719,6 +866,7 @@ int main(int argc, char** argv) {
   g_sized.clear();
   g_largeHit.reset();
   g_browse.reset();
+  g_read.reset();
   g_db.reset();
   zoki::SetDialogs(nullptr);
   return 0;

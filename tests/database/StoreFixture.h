@@ -3,6 +3,8 @@
 // catalogue on the test server, logged in but not yet connected.
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
 #include <memory>
 
 #include "database/uDatabase.h"
@@ -33,6 +35,32 @@ class StoreTest : public WindowsTest {
   }
   AdminConnection& admin() { return db->admin(); }
   QString panel(int i) const { return frmDB->panelText(i); }
+
+  // The server is running a statement whose text starts so (on any connection but the asking
+  // one).
+  bool serverRuns(const QString& start) {
+    return admin()
+               .value("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE ? AND "
+                      "ID <> CONNECTION_ID()",
+                      {start + "%"})
+               .toInt() > 0;
+  }
+  // Asks until the server has ended such statements; false when it has not after `ms`.
+  bool serverEnds(const QString& start, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (serverRuns(start)) {
+      if (t.elapsed() > ms) return false;
+      QThread::msleep(10);
+    }
+    return true;
+  }
+  // Lets the window run until the query has read its result (to its end or its bound); false
+  // when it still reads after a thousand turns of the event loop.
+  static bool readInBackground(zoki::TDBQuery* q) {
+    for (int turn = 0; turn < 1000 && q->CanFetchMore(); ++turn) QApplication::processEvents();
+    return !q->CanFetchMore();
+  }
 
   // Makes the constellation with this abbreviation current, and then the target with this name.
   void choose(const QString& abbrev, const QString& target) {

@@ -4,7 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QLocale>
-#include <QPlainTextEdit>
+#include "database/SqlMemo.h"
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <atomic>
@@ -451,15 +451,18 @@ TEST_F(StoreTest, AScanInsertAndCloseAsksTheServerOnlyWhatItNeeds) {
   frmDB->ui->moHitsSQL->setPlainText("SELECT COUNT(*) AS hits_of_scan FROM hits");
   frmDB->ExecuteHitsSQL();
   frmDB->setScan(newScan(1420040000, "third"));
-  ASSERT_FALSE(frmDB->quHits->IsEmpty());
-  EXPECT_EQ(frmDB->quHits->AsInteger("hits_of_scan"), 0);
+  TDBQuery* hits = frmDB->quHits;
+  ASSERT_EQ(hits->RecordCount(), 1);
+  EXPECT_EQ(hits->Value(0, hits->FieldIndex("hits_of_scan")).toInt(), 0);
   const int next = admin().value("SELECT MAX(scan_id) + 1 FROM scans").toInt();
   admin().exec("INSERT INTO birds (scan_id, freq) VALUES (?, 1420060000)", {next});
   frmDB->ui->moHitsSQL->setPlainText("SELECT * FROM birds");
   frmDB->ExecuteHitsSQL();
   ASSERT_EQ(frmDB->setScan(newScan(1420060000, "fourth")), next);
-  ASSERT_FALSE(frmDB->quHits->IsEmpty());
-  EXPECT_EQ(frmDB->quHits->AsLargeInt("freq"), 1420060000);
+  ASSERT_EQ(hits->RecordCount(), 1);
+  EXPECT_EQ(hits->Value(0, hits->FieldIndex("freq")).toLongLong(), 1420060000);
+  // Neither is a hit: the new scan has none.
+  EXPECT_EQ(frmDB->getHit().hit_id, 0);
 }
 
 // ---- Birds and hits near a point
@@ -563,8 +566,14 @@ TEST_F(StoreTest, GetHitReportsAColumnItCannotRead) {
   choose("Cet", "Tau Ceti");
   const std::int32_t scanId = frmDB->setScan(newScan(1420000000));
   const std::int32_t hitId = frmDB->setHit(newHit(scanId, 1420100000));
-  frmDB->getHit().freq = 77;
+  // A text that shows some of the columns: the hit is read whole all the same.
   frmDB->quHits->setSQL("SELECT hit_id, scan_id FROM hits");
+  frmDB->quHits->Open();
+  EXPECT_EQ(frmDB->getHit().freq, 1420100000);
+  EXPECT_TRUE(dialogs.failures.isEmpty());
+  // A column the table does not have.
+  admin().exec("ALTER TABLE hits DROP COLUMN freq");
+  frmDB->getHit().freq = 77;
   frmDB->quHits->Open();
   const THit& h = frmDB->getHit();
   EXPECT_EQ(dialogs.failures, QStringList{"getHit error"});
@@ -763,13 +772,13 @@ TEST_F(StoreTest, AConnectRunsEachTableTextOnce) {
                       frmDB->quTargets, frmDB->quConstellations}) {
     q->setSQL("SHOW SESSION STATUS LIKE 'Com_select'");
     q->Open();
-    EXPECT_EQ(q->FieldValue("Value").toInt(), 1) << q->Name.toStdString();
+    EXPECT_EQ(q->Value(0, q->FieldIndex("Value")).toInt(), 1) << q->Name.toStdString();
   }
 }
 
-// A connect reads the first rows of a large result, not the result: the rest stays on the server
-// until a view or the record number asks for it, and a row read stays in its place.
-TEST_F(StoreTest, AQueryReadsItsResultAsItIsAskedFor) {
+// A connect reads the first rows of a large result at once and the rest as soon as the window is
+// free, so the result does not stay on the server; a row read stays in its place.
+TEST_F(StoreTest, AQueryReadsItsFirstRowsAtOnceAndTheRestWhenTheWindowIsFree) {
   constexpr int kScans = 17 * TDBQuery::kPageRows + 7;
   frmDB->conDB.Connect();
   choose("Cet", "Tau Ceti");
@@ -783,15 +792,18 @@ TEST_F(StoreTest, AQueryReadsItsResultAsItIsAskedFor) {
   EXPECT_LE(q->RowsHeld(), TDBQuery::kPageRows + 1);
   EXPECT_TRUE(q->CanFetchMore());
   EXPECT_EQ(frmDB->getScan().start_freq, 1);
-  EXPECT_EQ(q->RecNo(), 1);
-
-  // Every row reads in its place, forwards and back.
   const int freq = q->FieldIndex("start_freq");
+  EXPECT_FALSE(q->Value(kScans - 1, freq).isValid()) << "a view's question reads nothing";
+
+  ASSERT_TRUE(readInBackground(q));
+  EXPECT_EQ(q->RowsHeld(), kScans + 1);
+  EXPECT_TRUE(serverEnds("SELECT * FROM scans"));
+  // Every row in its place, forwards and back.
   for (int r = 0; r < kScans; ++r) ASSERT_EQ(q->Value(r, freq).toLongLong(), r + 1) << r;
   for (int r = kScans - 1; r >= 0; --r) ASSERT_EQ(q->Value(r, freq).toLongLong(), r + 1) << r;
   EXPECT_FALSE(q->Value(kScans, freq).isValid());
-  EXPECT_FALSE(q->CanFetchMore());
   EXPECT_EQ(q->RecordCount(), kScans);
+  EXPECT_EQ(q->RecNo(), 1);
   EXPECT_FALSE(q->Cut());
 
   // The current row moves anywhere and the details follow it.
@@ -894,12 +906,14 @@ TEST_F(StoreTest, OperatorTextsThatAreNoPlainSelectStillFollowTheMaster) {
   ASSERT_EQ(frmDB->quHits->RecordCount(), 2);
   EXPECT_EQ(frmDB->quHits->Value(0, frmDB->quHits->FieldIndex("freq")).toLongLong(), 1420200000);
   EXPECT_EQ(frmDB->getHit().scan_id, scanId);
-  // A select of no table: its row is no row of the current scan.
+  // A select of no table: its row is no row of the current scan, and no hit: the current hit
+  // stays.
+  const std::int32_t current = frmDB->getHit().hit_id;
   frmDB->ui->moHitsSQL->setPlainText(
       QString("SELECT %1 AS scan_id, 'stray' AS notes").arg(scanId + 1000));
   frmDB->ExecuteHitsSQL();
-  EXPECT_TRUE(frmDB->quHits->IsEmpty());
   EXPECT_EQ(frmDB->quHits->RecordCount(), 0);
+  EXPECT_EQ(frmDB->getHit().hit_id, current);
 }
 
 // ---- The shared schema
@@ -917,7 +931,7 @@ TEST(StationSchema, LoadsIntoTheSharedSchemaAgainWithoutChange) {
 }
 
 TEST(MemoText, EveryLineEndsWithALineBreak) {
-  QPlainTextEdit memo;
+  zoki::TSqlMemo memo;
   memo.setPlainText("");
   EXPECT_EQ(zoki::MemoText(&memo), "");
   memo.setPlainText("Select * from scans ");
