@@ -53,6 +53,10 @@ class MainWindowRepaint : public StationRig {
     StationRig::SetUp();
     startStation();
     frmZOKI->show();
+    // The window system's activation of the new window comes when it comes, and paints the focus
+    // of the button that takes it: the window is made active before anything is watched.
+    QApplication::setActiveWindow(frmZOKI);
+    QCoreApplication::processEvents();
   }
   // Ticks until what the state shows has settled, then watches `n` more ticks with their painting.
   QStringList paintedBeyondHeartbeat(int n) {
