@@ -201,7 +201,8 @@ zoki_claim_data_dir() {
       return 1
     fi
     zoki_station_left "$pid" && return 1
-    [ -z "$pid" ] || rm -f "$file"
+    # A claim that is there (empty too, when its run was killed as it wrote it) is a dead run's.
+    [ ! -e "$file" ] || rm -f "$file"
     if (set -C; echo "$$" >"$file") 2>/dev/null; then
       ZOKI_RUN_CLAIM="$file"
       zoki_end_leftovers "$pid"
@@ -240,8 +241,8 @@ zoki_note_service() {
   printf '%s %s %s\n' "$pid" "$start" "$name" >>"$(zoki_services_file)"
 }
 
-# zoki_left_running [NAME]: the processes of the services file still alive as they were noted, as
-# "PID NAME" lines; only those called NAME when it is given.
+# zoki_left_running: the processes of the services file still alive as they were noted, as
+# "PID NAME" lines.
 zoki_left_running() {
   local file; file=$(zoki_services_file)
   local pid start name
@@ -249,26 +250,29 @@ zoki_left_running() {
   while read -r pid start name; do
     [[ "$pid" =~ ^[0-9]+$ ]] || continue
     [ "$(zoki_start_time "$pid")" = "$start" ] || continue
-    [ -z "${1:-}" ] || [ "$name" = "$1" ] || continue
     printf '%s %s\n' "$pid" "$name"
   done <"$file"
+}
+
+# zoki_killed_run OLD_RUN_PID: how the messages name a run that was killed.
+zoki_killed_run() {
+  printf 'a run of this data folder (%s) that was killed%s\n' "$(zoki_data_dir)" \
+    "${1:+ (scripts/run, pid $1)}"
 }
 
 # zoki_station_left OLD_RUN_PID: whether a run that was killed left its station running on this
 # data folder; if so, says how to end it and what the next run will then end. Changes nothing.
 zoki_station_left() {
-  local old="$1" station pid name others=()
-  station=$(zoki_left_running station | head -n 1)
-  [ -n "$station" ] || return 1
-  station=${station%% *}
+  local station="" pid name list=""
   while read -r pid name; do
-    [ "$name" = station ] || others+=("its $name (pid $pid)")
+    if [ "$name" = station ]; then
+      station=$pid
+    else
+      list="${list:+$list, }its $name (pid $pid)"
+    fi
   done < <(zoki_left_running)
-  local list="" o
-  for o in "${others[@]}"; do list="${list:+$list, }$o"; done
-  local killed="a run of this data folder ($(zoki_data_dir)) that was killed"
-  [ -z "$old" ] || killed="$killed (scripts/run, pid $old)"
-  echo "run: $killed left its station running: pid $station, started" \
+  [ -n "$station" ] || return 1
+  echo "run: $(zoki_killed_run "$1") left its station running: pid $station, started" \
     "$(ps -o lstart= -p "$station" | sed 's/^ *//'). That station still uses the data folder," \
     "so no other may start beside it. Close its main window, or end it with: kill $station." \
     "Then start scripts/run again: it ends what the killed run left running${list:+ ($list)}." \
@@ -279,17 +283,13 @@ zoki_station_left() {
 # zoki_end_leftovers OLD_RUN_PID: ends the services a run that was killed left running (its station
 # is gone: zoki_station_left), says which, and forgets them.
 zoki_end_leftovers() {
-  local old="$1" file pid name ended=""
-  file=$(zoki_services_file)
+  local pid name ended=""
   while read -r pid name; do
     zoki_stop_pid "$pid"
     ended="${ended:+$ended, }its $name (pid $pid)"
   done < <(zoki_left_running)
-  rm -f "$file"
-  [ -n "$ended" ] || return 0
-  local killed="a run of this data folder that was killed"
-  [ -z "$old" ] || killed="$killed (scripts/run, pid $old)"
-  echo "run: $killed left services running; ended them: $ended." >&2
+  rm -f "$(zoki_services_file)"
+  [ -z "$ended" ] || echo "run: $(zoki_killed_run "$1") left services running; ended them: $ended." >&2
 }
 
 # zoki_is_local_run PID: whether PID is a scripts/run that is alive.

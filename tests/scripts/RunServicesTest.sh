@@ -333,6 +333,11 @@ mkdir -p "$DATA/rotor-line/in-the-way"
 run_stops
 ! grep -q 'already runs' "$OUT" || fail "the next run took the dead run for a live one"
 expect_in_output "the rotor simulator did not start"
+# A run killed as it wrote its claim leaves it empty.
+: >"$DATA/run.pid"
+run_stops
+! grep -q 'cannot claim' "$OUT" || fail "an empty claim stopped the run"
+expect_in_output "the rotor simulator did not start"
 rm -rf "$DATA/rotor-line"
 [ ! -e "$DATA/run.pid" ] || fail "the run left its claim on the data folder"
 services_down
