@@ -357,10 +357,14 @@ void TfrmFileManager::rgMountTypeClick() {
 
 void TfrmFileManager::Test1Click() { GetZML(); }
 
-void TfrmFileManager::showFileName(int which, const QString& path) {
+QLineEdit* TfrmFileManager::fileNameEdit(int which) const {
   QLineEdit* edits[] = {ui->edZMLFileName, ui->edJPGFileName, ui->edWAVFileName};
+  return edits[which];
+}
+
+void TfrmFileManager::showFileName(int which, const QString& path) {
   FShownFiles[which] = path;
-  edits[which]->setText(shortName(path));
+  fileNameEdit(which)->setText(shortName(path));
 }
 
 // ---- Write-only properties

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QChar>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "document/FileManagerFields.h"
@@ -28,6 +29,7 @@ namespace Ui {
 class TfrmFileManager;
 }
 class QGroupBox;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 namespace zoki {
@@ -235,6 +237,10 @@ class TfrmFileManager : public zoki::TForm {
   QString shortName(const QString& path) const;
   // Shows a file name (shortened) in one of the three file-name edits: 0 ZML, 1 JPG, 2 WAV.
   void showFileName(int which, const QString& path);
+  QLineEdit* fileNameEdit(int which) const;
+  // A Save As of a WAV or JPG file (`which` as for showFileName): the chosen name becomes the
+  // file's name (`fileName`) and is shown only when `save` wrote the file.
+  void saveCarrierAs(const QString& name, QString& fileName, int which, const std::function<bool()>& save);
   void setGroupReady(QGroupBox* group, bool ready);
   static void setMenuEnabled(QMenu* menu, bool on);
   // The document taken from a WAV chunk or a JPG comment: its text shown as the file carries

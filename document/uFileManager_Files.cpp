@@ -551,14 +551,21 @@ void TfrmFileManager::btnSaveAsWAVClick() {
   if (saveRunning()) return;
   const QString name = RunSave(dlgSaveWAV, FLastDialogFolder);
   if (name.isEmpty()) return;
-  // A name that was not written to is not the WAV file's name.
-  auto restore = qScopeGuard([this, was = FWAVFileName, shown = ui->edWAVFileName->text()] {
-    FWAVFileName = was;
-    ui->edWAVFileName->setText(shown);
+  saveCarrierAs(name, FWAVFileName, 2, [&] { return SaveWAV(name); });
+}
+
+void TfrmFileManager::saveCarrierAs(const QString& name, QString& fileName, int which,
+                                    const std::function<bool()>& save) {
+  // A name that was not written to is not the file's name, nor the one the document names.
+  auto restore = qScopeGuard([this, &fileName, which, was = fileName, wasShown = FShownFiles[which],
+                              shown = fileNameEdit(which)->text()] {
+    fileName = was;
+    FShownFiles[which] = wasShown;
+    fileNameEdit(which)->setText(shown);
   });
-  FWAVFileName = name;
-  showFileName(2, name);
-  if (SaveWAV(name)) restore.dismiss();
+  fileName = name;
+  showFileName(which, name);
+  if (save()) restore.dismiss();
 }
 
 bool TfrmFileManager::SaveWAV(const QString& name) {
@@ -644,14 +651,7 @@ void TfrmFileManager::btnSaveAsJPGClick() {
   if (saveRunning()) return;
   const QString name = RunSave(dlgSaveJPG, FLastDialogFolder);
   if (name.isEmpty()) return;
-  // A name that was not written to is not the JPG file's name.
-  auto restore = qScopeGuard([this, was = FJPGFileName, shown = ui->edJPGFileName->text()] {
-    FJPGFileName = was;
-    ui->edJPGFileName->setText(shown);
-  });
-  FJPGFileName = name;
-  showFileName(1, name);
-  if (SaveJPG(name, msJPG)) restore.dismiss();
+  saveCarrierAs(name, FJPGFileName, 1, [&] { return SaveJPG(name, msJPG); });
 }
 
 bool TfrmFileManager::SaveJPG(const QString& name, std::unique_ptr<QBuffer>& picture) {

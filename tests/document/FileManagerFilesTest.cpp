@@ -602,6 +602,7 @@ TEST_F(FileManagerWav, SaveAsWritesTheWholeFileElsewhereAndAFailureLeavesTheTarg
   ASSERT_EQ(dialogs.exceptions.size(), 2);
   EXPECT_EQ(fm->WAVFileName(), copy);
   EXPECT_EQ(fm->ui->edWAVFileName->text(), shown);
+  EXPECT_EQ(fm->Fields().edWAVFileName, copy) << "the document names the file it named before";
   EXPECT_TRUE(fm->ui->gbWavFile->isEnabled());
   EXPECT_FALSE(busy(fm->ui->gbWavFile));
 }
