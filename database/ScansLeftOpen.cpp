@@ -26,10 +26,6 @@ bool sameRow(const TfrmDB::TScanLeftOpen& a, const TfrmDB::TScanLeftOpen& b) {
   return a.scan_id == b.scan_id && a.Server == b.Server && a.Port == b.Port && a.Database == b.Database;
 }
 
-}  // namespace
-
-namespace {
-
 // What identifies an open scan's row besides its id: the values its insert wrote, the station's
 // grid square among them. Another station's scan holds the same only when that station shares the
 // grid square and opened its scan in the same second, of the same target, at the same frequency.
@@ -160,6 +156,9 @@ void TfrmDB::noteScanOpening(const TScan& scan) {
 
 void TfrmDB::noteScanOpen(std::int32_t scan_id) {
   FScansOpen.last().scan_id = scan_id;
+  // Lost, the id would cost nothing (the entry finds the row without it), but the write replaces
+  // the file: unsynced, a power cut could leave it empty where the file system does not keep a
+  // rename behind the data it names, and every entry would be gone.
   saveScansLeftOpen();
 }
 
@@ -176,10 +175,9 @@ bool TfrmDB::forgetScanOpen(const TScanLeftOpen& scan) {
 
 namespace {
 
+const char* const kEntryKeys[] = {"server", "port", "database", "scan_id"};
 const char* const kClosingKeys[] = {"end_date_time", "end_freq", "hits"};
 const char* const kIdentityKeys[] = {"start_date_time", "target_id", "start_freq", "grid_square"};
-
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 
 QJsonObject leftOpenToJson(const TfrmDB::TScanLeftOpen& scan) {
   QJsonObject o{
@@ -199,7 +197,7 @@ QJsonObject leftOpenToJson(const TfrmDB::TScanLeftOpen& scan) {
       o.insert("grid_square", scan.grid_square);
     }
   } else {
-    o.insert("end_date_time", zoki::FromDateTime(scan.end_date_time).toString(kTimeFormat));
+    o.insert("end_date_time", zoki::FromDateTime(scan.end_date_time).toString("yyyy-MM-dd HH:mm:ss.zzz"));
     o.insert("end_freq", QString::number(scan.end_freq));
     o.insert("hits", scan.hits);
   }
@@ -235,7 +233,7 @@ TfrmDB::TScanLeftOpen leftOpenFromJson(const QJsonValue& value) {
     return hz;
   };
   constexpr double kMaxId = std::numeric_limits<std::int32_t>::max();
-  require(std::initializer_list<const char*>{"server", "port", "database", "scan_id"});
+  require(kEntryKeys);
   if (o.contains("open") && !o.value("open").isBool()) throw std::invalid_argument("\"open\" is not true or false");
   TfrmDB::TScanLeftOpen scan;
   scan.Server = text("server");
