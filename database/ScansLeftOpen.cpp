@@ -16,6 +16,7 @@
 #include "platform/DateTime.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/StationLog.h"
 
 using zoki::SqlDateTime;
 
@@ -25,27 +26,71 @@ bool sameRow(const TfrmDB::TScanLeftOpen& a, const TfrmDB::TScanLeftOpen& b) {
   return a.scan_id == b.scan_id && a.Server == b.Server && a.Port == b.Port && a.Database == b.Database;
 }
 
+// What identifies an open scan's row besides its id: the values its insert wrote, the station's
+// grid square among them. Another station's scan holds the same only when that station shares the
+// grid square and opened its scan in the same second, of the same target, at the same frequency.
+const char kIdentity[] = " AND s.start_date_time = ? AND s.target_id = ? AND s.start_freq = ? AND s.grid_square = ?";
+
+QVariantList identity(const TfrmDB::TScanLeftOpen& scan) {
+  return {SqlDateTime(scan.start_date_time), scan.target_id, qlonglong(scan.start_freq), scan.grid_square};
+}
+
+QString describe(const TfrmDB::TScanLeftOpen& scan) {
+  return QStringLiteral("(the scan started %1 UTC, target %2, %3 Hz, grid square %4, in %5 on %6:%7)")
+      .arg(zoki::DateTimeToSqlText(scan.start_date_time))
+      .arg(scan.target_id)
+      .arg(scan.start_freq)
+      .arg(scan.grid_square, scan.Database, scan.Server)
+      .arg(scan.Port);
+}
+
 }  // namespace
+
+std::int32_t TfrmDB::openRowOf(const TScanLeftOpen& scan) {
+  const QHash<QString, QVariant> found = conDB.ReadRow(
+      QStringLiteral("SELECT COUNT(*) AS n, MIN(s.scan_id) AS id FROM scans s WHERE s.end_date_time = ?") + kIdentity,
+      QVariantList{SqlDateTime(zoki::kUnassignedDate)} + identity(scan));
+  const qlonglong n = found.value("n").toLongLong();
+  if (n == 1) return std::int32_t(found.value("id").toLongLong());
+  // None: the station died before its insert reached the server (or the row was closed or
+  // removed since). More than one: another station's scan cannot be told from it, and closing
+  // the wrong one would write over a scan that is still running.
+  zoki::StationLog().Note(n == 0 ? QStringLiteral("The scan open when the station died has no open row: none was closed")
+                                 : QStringLiteral("The scan open when the station died matches %1 open rows: none was closed")
+                                       .arg(n),
+                          describe(scan));
+  return 0;
+}
 
 bool TfrmDB::closeScan(const TScanLeftOpen& scan) {
   const QVariant unassigned = SqlDateTime(zoki::kUnassignedDate);
+  std::int32_t id = scan.scan_id;
   if (scan.Open) {
+    // An entry written before its row's insert answered names the row by what it holds.
+    if (id == 0) id = openRowOf(scan);
+    if (id == 0) return false;
     // The station died with the scan open: its hit data records are what it counted, and the
-    // last of its rows (a record, else its hit) is when it was last heard of; the frequency it
-    // ended on is not known, its start's stands.
+    // last of its rows (a record, else its hit) is when it was last heard of. The frequency it
+    // ended on was never read: the row keeps the 0 it was opened with. Only the row still open
+    // that holds what the entry knows of it is closed, so a row closed normally before the
+    // station died, or a row of another station that got the id in a database made anew, stays
+    // as it is.
+    QVariantList values{id, unassigned};
+    if (scan.Identified) values += identity(scan);
     const int changed = conDB.ExecKept(
-        "UPDATE scans s SET "
-        "s.hits = (SELECT COUNT(*) FROM zoki_data z JOIN hits h ON h.hit_id = z.hit_id "
-        "WHERE h.scan_id = s.scan_id), "
-        "s.end_date_time = GREATEST(s.start_date_time, "
-        "COALESCE((SELECT MAX(h.date_time) FROM hits h WHERE h.scan_id = s.scan_id), s.start_date_time), "
-        "COALESCE((SELECT MAX(z.date_time) FROM zoki_data z JOIN hits h ON h.hit_id = z.hit_id "
-        "WHERE h.scan_id = s.scan_id), s.start_date_time)), "
-        "s.end_freq = ? "
-        "WHERE s.scan_id = ? AND s.end_date_time = ?",
-        {qlonglong(scan.end_freq), scan.scan_id, unassigned});
+        QStringLiteral(
+            "UPDATE scans s SET "
+            "s.hits = (SELECT COUNT(*) FROM zoki_data z JOIN hits h ON h.hit_id = z.hit_id "
+            "WHERE h.scan_id = s.scan_id), "
+            "s.end_date_time = GREATEST(s.start_date_time, "
+            "COALESCE((SELECT MAX(h.date_time) FROM hits h WHERE h.scan_id = s.scan_id), s.start_date_time), "
+            "COALESCE((SELECT MAX(z.date_time) FROM zoki_data z JOIN hits h ON h.hit_id = z.hit_id "
+            "WHERE h.scan_id = s.scan_id), s.start_date_time)) "
+            "WHERE s.scan_id = ? AND s.end_date_time = ?") +
+            (scan.Identified ? kIdentity : ""),
+        values);
     if (changed != 0) {
-      quScans->RefreshRow(scan.scan_id);
+      quScans->RefreshRow(id);
       return true;
     }
   } else {
@@ -66,10 +111,10 @@ bool TfrmDB::closeScan(const TScanLeftOpen& scan) {
       return true;
     }
   }
-  if (conDB.SelectValue("SELECT COUNT(*) FROM scans WHERE scan_id = ?", {scan.scan_id}).toInt() == 0) {
+  if (conDB.SelectValue("SELECT COUNT(*) FROM scans WHERE scan_id = ?", {id}).toInt() == 0) {
     return false;
   }
-  quScans->RefreshRow(scan.scan_id);  // closed before: as the server has it
+  quScans->RefreshRow(id);  // closed before: as the server has it
   return true;
 }
 
@@ -92,16 +137,33 @@ void TfrmDB::closeScansLeftOpen() {
   if (FScansLeftOpen.size() != before) saveScansLeftOpen();
 }
 
-void TfrmDB::noteScanOpen(std::int32_t scan_id, const TScan& scan) {
+void TfrmDB::noteScanOpening(const TScan& scan) {
   TScanLeftOpen open;
   open.Server = conDB.Server;
   open.Port = conDB.Port;
   open.Database = conDB.Database;
-  open.scan_id = scan_id;
-  open.end_date_time = scan.start_date_time;
-  open.end_freq = scan.start_freq;
   open.Open = true;
+  open.Identified = true;
+  open.start_date_time = scan.start_date_time;
+  open.target_id = scan.target_id;
+  open.start_freq = scan.start_freq;
+  open.grid_square = scan.grid_square;
   FScansOpen << open;
+  // On disk before the insert is sent: a station that dies while the insert runs leaves a row
+  // that this entry finds.
+  saveScansLeftOpen();
+}
+
+void TfrmDB::noteScanOpen(std::int32_t scan_id) {
+  FScansOpen.last().scan_id = scan_id;
+  // Lost, the id would cost nothing (the entry finds the row without it), but the write replaces
+  // the file: unsynced, a power cut could leave it empty where the file system does not keep a
+  // rename behind the data it names, and every entry would be gone.
+  saveScansLeftOpen();
+}
+
+void TfrmDB::noteScanNotOpened() {
+  FScansOpen.removeLast();
   saveScansLeftOpen();
 }
 
@@ -113,7 +175,9 @@ bool TfrmDB::forgetScanOpen(const TScanLeftOpen& scan) {
 
 namespace {
 
-const char* const kLeftOpenKeys[] = {"server", "port", "database", "scan_id", "end_date_time", "end_freq", "hits"};
+const char* const kEntryKeys[] = {"server", "port", "database", "scan_id"};
+const char* const kClosingKeys[] = {"end_date_time", "end_freq", "hits"};
+const char* const kIdentityKeys[] = {"start_date_time", "target_id", "start_freq", "grid_square"};
 
 QJsonObject leftOpenToJson(const TfrmDB::TScanLeftOpen& scan) {
   QJsonObject o{
@@ -121,22 +185,35 @@ QJsonObject leftOpenToJson(const TfrmDB::TScanLeftOpen& scan) {
       {"port", scan.Port},
       {"database", scan.Database},
       {"scan_id", scan.scan_id},
-      {"end_date_time", zoki::FromDateTime(scan.end_date_time).toString("yyyy-MM-dd HH:mm:ss.zzz")},
-      // As text: a JSON number is a double, which does not hold every 64-bit frequency.
-      {"end_freq", QString::number(scan.end_freq)},
-      {"hits", scan.hits},
   };
-  if (scan.Open) o.insert("open", true);
+  if (scan.Open) {
+    o.insert("open", true);
+    if (scan.Identified) {
+      // As the row holds it: whole seconds.
+      o.insert("start_date_time", zoki::DateTimeToSqlText(scan.start_date_time));
+      o.insert("target_id", scan.target_id);
+      // As text: a JSON number is a double, which does not hold every 64-bit frequency.
+      o.insert("start_freq", QString::number(scan.start_freq));
+      o.insert("grid_square", scan.grid_square);
+    }
+  } else {
+    o.insert("end_date_time", zoki::FromDateTime(scan.end_date_time).toString("yyyy-MM-dd HH:mm:ss.zzz"));
+    o.insert("end_freq", QString::number(scan.end_freq));
+    o.insert("hits", scan.hits);
+  }
   return o;
 }
 
-// Throws std::invalid_argument for anything but a row as leftOpenToJson writes it.
+// Throws std::invalid_argument for anything but a row as leftOpenToJson writes it (an open scan's
+// entry of a run that wrote only its id, too).
 TfrmDB::TScanLeftOpen leftOpenFromJson(const QJsonValue& value) {
   if (!value.isObject()) throw std::invalid_argument("an entry is not an object");
   const QJsonObject o = value.toObject();
-  for (const char* key : kLeftOpenKeys) {
-    if (!o.contains(key)) throw std::invalid_argument(std::string("an entry has no \"") + key + "\"");
-  }
+  const auto require = [&](const auto& keys) {
+    for (const char* key : keys) {
+      if (!o.contains(key)) throw std::invalid_argument(std::string("an entry has no \"") + key + "\"");
+    }
+  };
   const auto whole = [&](const char* key, double low, double high) {
     const QJsonValue v = o.value(key);
     const double d = v.toDouble(-1e300);
@@ -145,22 +222,41 @@ TfrmDB::TScanLeftOpen leftOpenFromJson(const QJsonValue& value) {
     }
     return d;
   };
-  if (!o.value("server").isString() || !o.value("database").isString() || !o.value("end_date_time").isString() ||
-      !o.value("end_freq").isString()) {
-    throw std::invalid_argument("an entry's text is not text");
-  }
+  const auto text = [&](const char* key) {
+    if (!o.value(key).isString()) throw std::invalid_argument(std::string("\"") + key + "\" is not text");
+    return o.value(key).toString();
+  };
+  const auto frequency = [&](const char* key) {
+    bool ok = false;
+    const qlonglong hz = text(key).toLongLong(&ok);
+    if (!ok) throw std::invalid_argument(std::string("\"") + key + "\" is not a whole number");
+    return hz;
+  };
+  constexpr double kMaxId = std::numeric_limits<std::int32_t>::max();
+  require(kEntryKeys);
   if (o.contains("open") && !o.value("open").isBool()) throw std::invalid_argument("\"open\" is not true or false");
   TfrmDB::TScanLeftOpen scan;
-  scan.Server = o.value("server").toString();
+  scan.Server = text("server");
   scan.Port = int(whole("port", 0, 65535));
-  scan.Database = o.value("database").toString();
-  scan.scan_id = std::int32_t(whole("scan_id", 1, std::numeric_limits<std::int32_t>::max()));
-  scan.end_date_time = zoki::SqlTextToDateTime(o.value("end_date_time").toString());
-  bool ok = false;
-  scan.end_freq = o.value("end_freq").toString().toLongLong(&ok);
-  if (!ok) throw std::invalid_argument("\"end_freq\" is not a whole number");
-  scan.hits = std::int32_t(whole("hits", 0, std::numeric_limits<std::int32_t>::max()));
+  scan.Database = text("database");
   scan.Open = o.value("open").toBool(false);
+  if (!scan.Open) {
+    require(kClosingKeys);
+    scan.scan_id = std::int32_t(whole("scan_id", 1, kMaxId));
+    scan.end_date_time = zoki::SqlTextToDateTime(text("end_date_time"));
+    scan.end_freq = frequency("end_freq");
+    scan.hits = std::int32_t(whole("hits", 0, kMaxId));
+  } else if (o.contains("start_date_time")) {
+    require(kIdentityKeys);
+    scan.Identified = true;
+    scan.scan_id = std::int32_t(whole("scan_id", 0, kMaxId));  // 0: its insert had not answered
+    scan.start_date_time = zoki::SqlTextToDateTime(text("start_date_time"));
+    scan.target_id = std::int32_t(whole("target_id", std::numeric_limits<std::int32_t>::min(), kMaxId));
+    scan.start_freq = frequency("start_freq");
+    scan.grid_square = text("grid_square");
+  } else {
+    scan.scan_id = std::int32_t(whole("scan_id", 1, kMaxId));
+  }
   return scan;
 }
 

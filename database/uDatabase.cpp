@@ -578,17 +578,24 @@ const TScan& TfrmDB::getScan() {
 }
 
 std::int32_t TfrmDB::setScan(const TScan& value) {
-  const auto id = std::int32_t(quScans->Insert({
-      {"target_id", value.target_id},
-      {"grid_square", value.grid_square},
-      {"start_date_time", SqlDateTime(value.start_date_time)},
-      {"end_date_time", SqlDateTime(zoki::kUnassignedDate)},
-      {"start_freq", qlonglong(value.start_freq)},
-      {"end_freq", qlonglong(0)},
-      {"hits", value.hits},
-      {"notes", value.notes},
-  }));
-  noteScanOpen(id, value);
+  noteScanOpening(value);
+  std::int32_t id = 0;
+  try {
+    id = std::int32_t(quScans->Insert({
+        {"target_id", value.target_id},
+        {"grid_square", value.grid_square},
+        {"start_date_time", SqlDateTime(value.start_date_time)},
+        {"end_date_time", SqlDateTime(zoki::kUnassignedDate)},
+        {"start_freq", qlonglong(value.start_freq)},
+        {"end_freq", qlonglong(0)},
+        {"hits", value.hits},
+        {"notes", value.notes},
+    }));
+  } catch (const std::exception&) {
+    noteScanNotOpened();
+    throw;
+  }
+  noteScanOpen(id);
   return id;
 }
 

@@ -112,8 +112,16 @@ class TfrmDB : public zoki::TForm {
     std::int32_t hits = 0;
     // The run that opened the scan ended without closing it (it died): the row is closed with
     // what its stored rows say instead, the end time of its last record (its start when there is
-    // none) and the count of its hit data records.
+    // none) and the count of its hit data records; its end frequency stays as the row holds it.
     bool Open = false;
+    // What an open scan's row holds from its insert: the entry is written before the row exists,
+    // with scan_id 0 until the insert has answered, and the row is then the one open row that
+    // holds all of it. An entry of a run that wrote open scans only with their ids has none.
+    bool Identified = false;
+    TDateTime start_date_time = 0;
+    std::int32_t target_id = 0;
+    std::int64_t start_freq = 0;
+    QString grid_square;
   };
   const QList<TScanLeftOpen>& ScansLeftOpen() const { return FScansLeftOpen; }
   // The file in the data folder that keeps the rows left open across a restart, and the scans
@@ -213,6 +221,9 @@ class TfrmDB : public zoki::TForm {
   // the scans query holds up to date; false when there is no such row. Raises when the statement
   // fails.
   bool closeScan(const TScanLeftOpen& scan);
+  // The id of the one open row an open scan's entry identifies; 0, said in the station's log,
+  // when no row or more than one holds what it holds.
+  std::int32_t openRowOf(const TScanLeftOpen& scan);
   // Closes the rows left open in the database this window is connected to; a row that still
   // cannot be closed is kept for the next time.
   void closeScansLeftOpen();
@@ -222,8 +233,12 @@ class TfrmDB : public zoki::TForm {
   // Writes the rows left open and the scans open now whole (beside the file, then renamed over
   // it); a failure is shown once, until the file can be kept again.
   void saveScansLeftOpen();
-  // The scan this window has just opened is kept in the file while it is open.
-  void noteScanOpen(std::int32_t scan_id, const TScan& scan);
+  // A scan this window is about to insert is kept in the file from before its insert, with what
+  // will identify its row, and completed with its id once the insert has answered; it is kept
+  // while the scan is open. An insert that failed takes its entry out again.
+  void noteScanOpening(const TScan& scan);
+  void noteScanOpen(std::int32_t scan_id);
+  void noteScanNotOpened();
   // The scan is to be closed now: no longer kept as open; true when it was.
   bool forgetScanOpen(const TScanLeftOpen& scan);
   // Shows a failure of the ticks' work: the box once a streak, the alert every time.
@@ -238,7 +253,8 @@ class TfrmDB : public zoki::TForm {
   TScan FScan;
   TConnection FConnection;
   QList<TScanLeftOpen> FScansLeftOpen;
-  // The scans this window opened and has not closed (Open, with their start as their end).
+  // The scans this window opened and has not closed (Open and Identified; the last one's scan_id
+  // is 0 while its insert runs).
   QList<TScanLeftOpen> FScansOpen;
   bool FPingFailed = false;
   zoki::TFailureStreak FHitReadFailures;
