@@ -55,8 +55,8 @@ std::int32_t TfrmDB::openRowOf(const TScanLeftOpen& scan) {
   // None: the station died before its insert reached the server (or the row was closed or
   // removed since). More than one: another station's scan cannot be told from it, and closing
   // the wrong one would write over a scan that is still running.
-  zoki::StationLog().Note(n == 0 ? QStringLiteral("The scan open when the station died has no open row: none was closed")
-                                 : QStringLiteral("The scan open when the station died matches %1 open rows: none was closed")
+  zoki::StationLog().Note(n == 0 ? QStringLiteral("The scan whose insert went unanswered has no open row: none was closed")
+                                 : QStringLiteral("The scan whose insert went unanswered matches %1 open rows: none was closed")
                                        .arg(n),
                           describe(scan));
   return 0;
@@ -162,9 +162,19 @@ void TfrmDB::noteScanOpen(std::int32_t scan_id) {
   saveScansLeftOpen();
 }
 
-void TfrmDB::noteScanNotOpened() {
-  FScansOpen.removeLast();
+void TfrmDB::noteScanNotOpened(bool mayBeStored) {
+  if (!mayBeStored) {
+    FScansOpen.removeLast();
+    saveScansLeftOpen();
+    return;
+  }
+  // The answer did not come: the server may have stored the row all the same. The entry waits
+  // among the rows left open, where it closes the one open row that holds what it knows, or goes
+  // when there is none, once the server answers again: by then the statement has been ended on
+  // it, so a row that is not there will not come later.
+  FScansLeftOpen << FScansOpen.takeLast();
   saveScansLeftOpen();
+  FCloseWhenAnswered = true;
 }
 
 bool TfrmDB::forgetScanOpen(const TScanLeftOpen& scan) {

@@ -233,13 +233,13 @@ void TfrmDB::tmrPingTimer() {
     conDB.Ping();
   } catch (const std::exception&) {
     // The connection still counts as open, so the next tick pings again.
-    FPingFailed = true;
+    FCloseWhenAnswered = true;
     emit pingFailed();
     return;
   }
   // A server that stopped answering and answers again: what waited for it can be written now.
-  if (FPingFailed) {
-    FPingFailed = false;
+  if (FCloseWhenAnswered) {
+    FCloseWhenAnswered = false;
     closeScansLeftOpen();
   }
 }
@@ -591,8 +591,11 @@ std::int32_t TfrmDB::setScan(const TScan& value) {
         {"hits", value.hits},
         {"notes", value.notes},
     }));
+  } catch (const zoki::EMyError& e) {
+    noteScanNotOpened(zoki::GaveUpDuringStatement(e.ErrorCode));
+    throw;
   } catch (const std::exception&) {
-    noteScanNotOpened();
+    noteScanNotOpened(false);
     throw;
   }
   noteScanOpen(id);

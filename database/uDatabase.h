@@ -235,10 +235,12 @@ class TfrmDB : public zoki::TForm {
   void saveScansLeftOpen();
   // A scan this window is about to insert is kept in the file from before its insert, with what
   // will identify its row, and completed with its id once the insert has answered; it is kept
-  // while the scan is open. An insert that failed takes its entry out again.
+  // while the scan is open. An insert that failed takes its entry out again, unless the server
+  // may have stored its row though the answer did not come (mayBeStored): then the entry is kept
+  // with the rows left open, to close that row if it exists.
   void noteScanOpening(const TScan& scan);
   void noteScanOpen(std::int32_t scan_id);
-  void noteScanNotOpened();
+  void noteScanNotOpened(bool mayBeStored);
   // The scan is to be closed now: no longer kept as open; true when it was.
   bool forgetScanOpen(const TScanLeftOpen& scan);
   // Shows a failure of the ticks' work: the box once a streak, the alert every time.
@@ -256,7 +258,9 @@ class TfrmDB : public zoki::TForm {
   // The scans this window opened and has not closed (Open and Identified; the last one's scan_id
   // is 0 while its insert runs).
   QList<TScanLeftOpen> FScansOpen;
-  bool FPingFailed = false;
+  // Rows left open wait for the server to answer again: a ping failed, or an insert's answer did
+  // not come.
+  bool FCloseWhenAnswered = false;
   zoki::TFailureStreak FHitReadFailures;
   zoki::TFailureStreak FDataReadFailures;
   zoki::TFailureStreak FDataInsertFailures;

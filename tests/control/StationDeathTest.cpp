@@ -134,7 +134,7 @@ TEST_P(AStationKilledWhileItsScanIsInserted, ClosesItsRowIfItWasStoredAndNoOther
   QStringList notes;
   QObject context;
   QObject::connect(&StationLog(), &TStationLog::noted, &context, [&](const QString& text) {
-    if (text.startsWith("The scan open when the station died")) notes << text;
+    if (text.startsWith("The scan whose insert went unanswered")) notes << text;
   });
   startStation();  // the next start, on the same data folder and database
 
@@ -146,7 +146,7 @@ TEST_P(AStationKilledWhileItsScanIsInserted, ClosesItsRowIfItWasStoredAndNoOther
   } else {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM scans WHERE grid_square <> 'KP20le'").toInt(), 0);
     ASSERT_EQ(notes.size(), 1) << notes.join('|').toStdString();
-    EXPECT_EQ(notes.first(), "The scan open when the station died has no open row: none was closed");
+    EXPECT_EQ(notes.first(), "The scan whose insert went unanswered has no open row: none was closed");
   }
   EXPECT_EQ(column("end_date_time", other), "0001-01-01 00:00:00") << "another station's scan was closed";
   EXPECT_EQ(column("hits", other), "0");
