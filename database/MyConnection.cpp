@@ -1,11 +1,8 @@
 #include "database/MyConnection.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
-
-#include <mysql.h>
 
 namespace zoki {
 namespace {
@@ -38,14 +35,23 @@ QSqlQuery run(const QSqlDatabase& db, const QString& text, const QVariantList& v
   return q;
 }
 
-// The server's id of the driver's connection.
-unsigned long threadIdOf(const QSqlDatabase& db) {
-  // The driver's handle is the client library's connection (MYSQL, the library's st_mysql).
-  const QVariant handle = db.driver()->handle();
-  const char* type = handle.typeName();
-  if (!handle.isValid() || (qstrcmp(type, "MYSQL*") != 0 && qstrcmp(type, "st_mysql*") != 0)) return 0;
-  MYSQL* m = *static_cast<MYSQL* const*>(handle.constData());
-  return m ? mysql_thread_id(m) : 0;
+// The driver's connection as the server lists it; false with the error in `error`.
+bool readServerSession(const QSqlDatabase& db, TServerSession* session, QSqlError* error) {
+  QSqlQuery q(db);
+  if (!q.exec(QString::fromLatin1(kServerSessionQuery))) {
+    *error = q.lastError();
+    return false;
+  }
+  if (!q.next()) {
+    *error = QSqlError(QStringLiteral("the server does not list the station's connection"), QString(),
+                       QSqlError::ConnectionError);
+    return false;
+  }
+  session->id = q.value(0).toULongLong();
+  session->user = q.value(1).toString();
+  session->host = q.value(2).toString();
+  session->serverStarted = q.value(3).toLongLong();
+  return true;
 }
 
 }  // namespace
@@ -91,14 +97,6 @@ bool TMyConnection::open(QSqlError* error) {
     db_.close();
     return false;
   }
-  threadId_ = threadIdOf(db_);
-  if (threadId_ == 0) {
-    // A driver that does not hand its connection over: the server says which one it is.
-    QSqlQuery id(db_);
-    if (id.exec(QStringLiteral("SELECT CONNECTION_ID()")) && id.next()) {
-      threadId_ = id.value(0).toULongLong();
-    }
-  }
   const QByteArray limits = SessionLimitsStatement(login_, 0);
   if (!limits.isEmpty()) {
     QSqlQuery q(db_);
@@ -108,6 +106,10 @@ bool TMyConnection::open(QSqlError* error) {
       db_.close();
       return false;
     }
+  }
+  if (!readServerSession(db_, &onServer_, error)) {
+    db_.close();
+    return false;
   }
   return true;
 }
@@ -139,7 +141,7 @@ void TMyConnection::reopenAfterGivingUp() {
   reader_.reset();
   // A server that does not take even a new connection keeps the connection as it is: the ping
   // goes on saying so.
-  if (!EndOnServer(login_, threadId_)) return;
+  if (!EndOnServer(login_, onServer_)) return;
   db_.close();
   QSqlError error;
   if (!open(&error)) {

@@ -166,12 +166,52 @@ TServerLimits ServerLimitsBelow(int readTimeoutSeconds) {
   return limits;
 }
 
-QByteArray SessionLimitsStatement(const TMyLogin& login, int unreadSeconds) {
+namespace {
+
+// The value of max_statement_time that limits a session's statements as `limit` says.
+QByteArray statementTime(const TServerLimits& limits, TStatementLimit limit) {
+  // Numbers written in the C locale. Without a limit of ours the server's own stands.
+  return limit == TStatementLimit::BelowReadTimeout ? QByteArray::number(limits.statementSeconds, 'f', 3)
+                                                    : QByteArray("DEFAULT");
+}
+
+// A text as an SQL literal of its bytes (compared as bytes, it matches only the same text).
+QByteArray bytesLiteral(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  return bytes.isEmpty() ? QByteArray("''") : "X'" + bytes.toHex() + "'";
+}
+
+// The connection `m` as the server lists it.
+TServerSession readServerSession(MYSQL* m) {
+  const auto failed = [m] { return EMyError(int(mysql_errno(m)), QString::fromUtf8(mysql_error(m))); };
+  if (mysql_real_query(m, kServerSessionQuery, qstrlen(kServerSessionQuery)) != 0) throw failed();
+  MYSQL_RES* result = mysql_store_result(m);
+  if (!result) throw failed();
+  TServerSession session;
+  const MYSQL_ROW row = mysql_fetch_row(result);
+  if (row && row[0] && row[3]) {
+    session.id = QByteArray(row[0]).toULongLong();
+    session.user = QString::fromUtf8(row[1]);
+    session.host = QString::fromUtf8(row[2]);
+    session.serverStarted = QByteArray(row[3]).toLongLong();
+  }
+  mysql_free_result(result);
+  if (session.id == 0) throw EDatabaseError(QStringLiteral("the server does not list the query's connection"));
+  return session;
+}
+
+}  // namespace
+
+const char* const kServerSessionQuery =
+    "SELECT p.ID, p.USER, p.HOST, UNIX_TIMESTAMP() - CAST(s.VARIABLE_VALUE AS SIGNED)"
+    " FROM information_schema.PROCESSLIST p JOIN information_schema.GLOBAL_STATUS s"
+    " ON s.VARIABLE_NAME = 'UPTIME' WHERE p.ID = CONNECTION_ID()";
+
+QByteArray SessionLimitsStatement(const TMyLogin& login, int unreadSeconds, TStatementLimit limit) {
   QByteArrayList sets;
   const TServerLimits limits = ServerLimitsBelow(login.readTimeout);
   if (limits.statementSeconds > 0) {
-    // Numbers written in the C locale.
-    sets << "max_statement_time = " + QByteArray::number(limits.statementSeconds, 'f', 3)
+    sets << "max_statement_time = " + statementTime(limits, limit)
          << "innodb_lock_wait_timeout = " + QByteArray::number(limits.lockWaitSeconds)
          << "lock_wait_timeout = " + QByteArray::number(limits.lockWaitSeconds);
   }
@@ -179,27 +219,47 @@ QByteArray SessionLimitsStatement(const TMyLogin& login, int unreadSeconds) {
   return sets.isEmpty() ? QByteArray() : "SET SESSION " + sets.join(", ");
 }
 
-bool EndOnServer(const TMyLogin& login, unsigned long threadId) {
-  if (threadId == 0) return false;
+bool EndOnServer(const TMyLogin& login, const TServerSession& session) {
+  if (session.id == 0) return false;
   // A server that answers takes a connection at once; one that does not is not waited for
   // longer than a statement would be.
   const bool readSooner = login.connectTimeout <= 0 || login.readTimeout < login.connectTimeout;
   const int wait = login.readTimeout > 0 && readSooner ? login.readTimeout : login.connectTimeout;
   MYSQL* m = connectTo(login, wait, nullptr);
   if (!m) return false;
-  const QByteArray kill = "KILL CONNECTION " + QByteArray::number(qulonglong(threadId));
-  // Refused when the connection is gone already: it ended either way.
-  mysql_real_query(m, kill.constData(), kill.size());
+  // The id names the connection only while the server lists it as it did when it opened, in the
+  // same run. The server gives no id out twice within a run, and a restart ends this connection
+  // too: what the check found still holds when the kill follows on this same connection.
+  const QByteArray check =
+      "SELECT 1 FROM information_schema.PROCESSLIST p JOIN information_schema.GLOBAL_STATUS s"
+      " ON s.VARIABLE_NAME = 'UPTIME' WHERE p.ID = " + QByteArray::number(session.id) +
+      " AND BINARY p.USER = " + bytesLiteral(session.user) +
+      " AND BINARY p.HOST = " + bytesLiteral(session.host) +
+      " AND UNIX_TIMESTAMP() - CAST(s.VARIABLE_VALUE AS SIGNED) = " +
+      QByteArray::number(session.serverStarted);
+  bool listed = false;
+  if (mysql_real_query(m, check.constData(), check.size()) == 0) {
+    if (MYSQL_RES* result = mysql_store_result(m)) {
+      listed = mysql_num_rows(result) == 1;
+      mysql_free_result(result);
+    }
+  }
+  if (listed) {
+    const QByteArray kill = "KILL CONNECTION " + QByteArray::number(session.id);
+    // Refused when the connection ended meanwhile: it ended either way.
+    mysql_real_query(m, kill.constData(), kill.size());
+  }
   mysql_close(m);
   return true;
 }
 
-TMySession& UsableSession(std::unique_ptr<TMySession>& held, const TMyLogin& login, int unreadSeconds) {
+TMySession& UsableSession(std::unique_ptr<TMySession>& held, const TMyLogin& login, int unreadSeconds,
+                          TStatementLimit limit) {
   // The server drops a connection left idle for long; one that has been idle a while is asked
   // first, so a statement is not sent into a connection that is gone.
   constexpr qint64 kAskAfterIdleMs = 30000;
   if (held && (!held->Usable() || (held->IdleMs() > kAskAfterIdleMs && !held->Alive()))) held.reset();
-  if (!held) held = std::make_unique<TMySession>(login, unreadSeconds);
+  if (!held) held = std::make_unique<TMySession>(login, unreadSeconds, limit);
   return *held;
 }
 
@@ -239,16 +299,20 @@ struct TMySession::TBound {
   std::vector<TCell> cells;
 };
 
-TMySession::TMySession(const TMyLogin& login, int unreadSeconds) : login_(login) {
+TMySession::TMySession(const TMyLogin& login, int unreadSeconds, TStatementLimit limit)
+    : login_(login), limit_(limit) {
   EMyError refused(0, QString());
   mysql_ = connectTo(login, login.connectTimeout, &refused);
   if (!mysql_) throw refused;
-  threadId_ = mysql_thread_id(mysql_);
-  const QByteArray limits = SessionLimitsStatement(login, unreadSeconds);
-  if (!limits.isEmpty() && mysql_real_query(mysql_, limits.constData(), limits.size()) != 0) {
-    const EMyError e(int(mysql_errno(mysql_)), QString::fromUtf8(mysql_error(mysql_)));
+  try {
+    const QByteArray limits = SessionLimitsStatement(login, unreadSeconds, limit);
+    if (!limits.isEmpty() && mysql_real_query(mysql_, limits.constData(), limits.size()) != 0) {
+      throw EMyError(int(mysql_errno(mysql_)), QString::fromUtf8(mysql_error(mysql_)));
+    }
+    onServer_ = readServerSession(mysql_);
+  } catch (...) {
     close();
-    throw e;
+    throw;
   }
   idle_.start();
 }
@@ -293,7 +357,7 @@ bool TMySession::Alive() {
 }
 
 void TMySession::lost(int code) {
-  if (GaveUpDuringStatement(code)) EndOnServer(login_, threadId_);
+  if (GaveUpDuringStatement(code)) EndOnServer(login_, onServer_);
   Abandon();
 }
 
@@ -337,12 +401,13 @@ void TMySession::readColumns(const st_mysql_field* fields, unsigned count) {
   }
 }
 
-bool TMySession::Run(const QString& statement, const QVariantList& values) {
+bool TMySession::Run(const QString& statement, const QVariantList& values, TStatementLimit limit) {
   if (!mysql_) throw EDatabaseError(QStringLiteral("the query's connection is closed"));
   if (Reading()) throw EDatabaseError(QStringLiteral("the query's last result is still being read"));
   columns_.clear();
   wire_.clear();
   idle_.restart();
+  limitStatements(limit);
   const QByteArray text = statement.toUtf8();
   return values.isEmpty() ? runText(text) : runPrepared(text, values);
 }
@@ -355,6 +420,14 @@ void TMySession::Check(const QString& statement) {
   if (mysql_stmt_prepare(stmt_, text.constData(), text.size()) != 0) raiseStatement();
   mysql_stmt_close(stmt_);
   stmt_ = nullptr;
+}
+
+void TMySession::limitStatements(TStatementLimit limit) {
+  const TServerLimits limits = ServerLimitsBelow(login_.readTimeout);
+  if (limit == limit_ || limits.statementSeconds <= 0) return;
+  const QByteArray set = "SET SESSION max_statement_time = " + statementTime(limits, limit);
+  if (mysql_real_query(mysql_, set.constData(), set.size()) != 0) raise();
+  limit_ = limit;
 }
 
 bool TMySession::runText(const QByteArray& text) {
