@@ -38,7 +38,7 @@ QSqlQuery run(const QSqlDatabase& db, const QString& text, const QVariantList& v
 // The driver's connection as the server lists it; false with the error in `error`.
 bool readServerSession(const QSqlDatabase& db, TServerSession* session, QSqlError* error) {
   QSqlQuery q(db);
-  if (!q.exec(QString::fromLatin1(kServerSessionQuery))) {
+  if (!q.exec(QString::fromLatin1(ServerSessionQuery()))) {
     *error = q.lastError();
     return false;
   }

@@ -181,10 +181,16 @@ QByteArray bytesLiteral(const QString& text) {
   return bytes.isEmpty() ? QByteArray("''") : "X'" + bytes.toHex() + "'";
 }
 
+// The server's connections as it lists them (p), each beside the start of the server's run.
+constexpr char kListed[] =
+    " FROM information_schema.PROCESSLIST p JOIN information_schema.GLOBAL_STATUS s ON s.VARIABLE_NAME = 'UPTIME'";
+constexpr char kServerStarted[] = "UNIX_TIMESTAMP() - CAST(s.VARIABLE_VALUE AS SIGNED)";
+
 // The connection `m` as the server lists it.
 TServerSession readServerSession(MYSQL* m) {
   const auto failed = [m] { return EMyError(int(mysql_errno(m)), QString::fromUtf8(mysql_error(m))); };
-  if (mysql_real_query(m, kServerSessionQuery, qstrlen(kServerSessionQuery)) != 0) throw failed();
+  const QByteArray listing = ServerSessionQuery();
+  if (mysql_real_query(m, listing.constData(), listing.size()) != 0) throw failed();
   MYSQL_RES* result = mysql_store_result(m);
   if (!result) throw failed();
   TServerSession session;
@@ -202,10 +208,9 @@ TServerSession readServerSession(MYSQL* m) {
 
 }  // namespace
 
-const char* const kServerSessionQuery =
-    "SELECT p.ID, p.USER, p.HOST, UNIX_TIMESTAMP() - CAST(s.VARIABLE_VALUE AS SIGNED)"
-    " FROM information_schema.PROCESSLIST p JOIN information_schema.GLOBAL_STATUS s"
-    " ON s.VARIABLE_NAME = 'UPTIME' WHERE p.ID = CONNECTION_ID()";
+QByteArray ServerSessionQuery() {
+  return QByteArray("SELECT p.ID, p.USER, p.HOST, ") + kServerStarted + kListed + " WHERE p.ID = CONNECTION_ID()";
+}
 
 QByteArray SessionLimitsStatement(const TMyLogin& login, int unreadSeconds, TStatementLimit limit) {
   QByteArrayList sets;
@@ -230,13 +235,10 @@ bool EndOnServer(const TMyLogin& login, const TServerSession& session) {
   // The id names the connection only while the server lists it as it did when it opened, in the
   // same run. The server gives no id out twice within a run, and a restart ends this connection
   // too: what the check found still holds when the kill follows on this same connection.
-  const QByteArray check =
-      "SELECT 1 FROM information_schema.PROCESSLIST p JOIN information_schema.GLOBAL_STATUS s"
-      " ON s.VARIABLE_NAME = 'UPTIME' WHERE p.ID = " + QByteArray::number(session.id) +
-      " AND BINARY p.USER = " + bytesLiteral(session.user) +
-      " AND BINARY p.HOST = " + bytesLiteral(session.host) +
-      " AND UNIX_TIMESTAMP() - CAST(s.VARIABLE_VALUE AS SIGNED) = " +
-      QByteArray::number(session.serverStarted);
+  const QByteArray check = QByteArray("SELECT 1") + kListed + " WHERE p.ID = " + QByteArray::number(session.id) +
+                           " AND BINARY p.USER = " + bytesLiteral(session.user) +
+                           " AND BINARY p.HOST = " + bytesLiteral(session.host) + " AND " + kServerStarted +
+                           " = " + QByteArray::number(session.serverStarted);
   bool listed = false;
   if (mysql_real_query(m, check.constData(), check.size()) == 0) {
     if (MYSQL_RES* result = mysql_store_result(m)) {

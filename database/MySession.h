@@ -69,7 +69,7 @@ struct TServerSession {
 };
 
 // The statement that lists the connection it runs on: its id, user, host and server start.
-extern const char* const kServerSessionQuery;
+QByteArray ServerSessionQuery();
 
 // Ends a connection on the server from a connection of its own (its statement stops, its open
 // transaction is rolled back, its locks go): for a connection whose client gave up waiting for
