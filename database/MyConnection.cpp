@@ -1,8 +1,11 @@
 #include "database/MyConnection.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
+
+#include <mysql.h>
 
 namespace zoki {
 namespace {
@@ -36,22 +39,23 @@ QSqlQuery run(const QSqlDatabase& db, const QString& text, const QVariantList& v
 }
 
 // The driver's connection as the server lists it; false with the error in `error`.
-bool readServerSession(const QSqlDatabase& db, TServerSession* session, QSqlError* error) {
-  QSqlQuery q(db);
-  if (!q.exec(QString::fromLatin1(ServerSessionQuery()))) {
-    *error = q.lastError();
+bool readServerSession(const QSqlDatabase& db, const TMyLogin& login, TServerSession* session, QSqlError* error) {
+  // The driver's handle is the client library's connection (MYSQL, the library's st_mysql).
+  const QVariant handle = db.driver()->handle();
+  const char* type = handle.typeName();
+  MYSQL* m = handle.isValid() && (qstrcmp(type, "MYSQL*") == 0 || qstrcmp(type, "st_mysql*") == 0)
+                 ? *static_cast<MYSQL* const*>(handle.constData())
+                 : nullptr;
+  try {
+    if (!m) throw EDatabaseError(QStringLiteral("the database driver does not hand its connection over"));
+    *session = ServerSessionOf(m, login);
+    return true;
+  } catch (const EDatabaseError& e) {
+    const auto* my = dynamic_cast<const EMyError*>(&e);
+    *error = QSqlError(e.Message(), QString(), QSqlError::ConnectionError,
+                       my ? QString::number(my->ErrorCode) : QString());
     return false;
   }
-  if (!q.next()) {
-    *error = QSqlError(QStringLiteral("the server does not list the station's connection"), QString(),
-                       QSqlError::ConnectionError);
-    return false;
-  }
-  session->id = q.value(0).toULongLong();
-  session->user = q.value(1).toString();
-  session->host = q.value(2).toString();
-  session->serverStarted = q.value(3).toLongLong();
-  return true;
 }
 
 }  // namespace
@@ -107,7 +111,7 @@ bool TMyConnection::open(QSqlError* error) {
       return false;
     }
   }
-  if (!readServerSession(db_, &onServer_, error)) {
+  if (!readServerSession(db_, login_, &onServer_, error)) {
     db_.close();
     return false;
   }

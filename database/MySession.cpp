@@ -181,35 +181,33 @@ QByteArray bytesLiteral(const QString& text) {
   return bytes.isEmpty() ? QByteArray("''") : "X'" + bytes.toHex() + "'";
 }
 
-// The server's connections as it lists them (p), each beside the start of the server's run.
-constexpr char kListed[] =
-    " FROM information_schema.PROCESSLIST p JOIN information_schema.GLOBAL_STATUS s ON s.VARIABLE_NAME = 'UPTIME'";
-constexpr char kServerStarted[] = "UNIX_TIMESTAMP() - CAST(s.VARIABLE_VALUE AS SIGNED)";
-
-// The connection `m` as the server lists it.
-TServerSession readServerSession(MYSQL* m) {
-  const auto failed = [m] { return EMyError(int(mysql_errno(m)), QString::fromUtf8(mysql_error(m))); };
-  const QByteArray listing = ServerSessionQuery();
-  if (mysql_real_query(m, listing.constData(), listing.size()) != 0) throw failed();
-  MYSQL_RES* result = mysql_store_result(m);
-  if (!result) throw failed();
-  TServerSession session;
-  const MYSQL_ROW row = mysql_fetch_row(result);
-  if (row && row[0] && row[3]) {
-    session.id = QByteArray(row[0]).toULongLong();
-    session.user = QString::fromUtf8(row[1]);
-    session.host = QString::fromUtf8(row[2]);
-    session.serverStarted = QByteArray(row[3]).toLongLong();
-  }
-  mysql_free_result(result);
-  if (session.id == 0) throw EDatabaseError(QStringLiteral("the server does not list the query's connection"));
-  return session;
-}
-
 }  // namespace
 
-QByteArray ServerSessionQuery() {
-  return QByteArray("SELECT p.ID, p.USER, p.HOST, ") + kServerStarted + kListed + " WHERE p.ID = CONNECTION_ID()";
+TServerSession ServerSessionOf(MYSQL* m, const TMyLogin& login) {
+  const auto failed = [m] { return EMyError(int(mysql_errno(m)), QString::fromUtf8(mysql_error(m))); };
+  TServerSession session;
+  session.id = mysql_thread_id(m);
+  session.user = login.user;
+  // The run's start by the server's own clock: its time now less its uptime, asked one right
+  // after the other (a second apart at most). Both are cheap: a listing of the connections or of
+  // the server's status would cost more than the connect.
+  constexpr char kNow[] = "SELECT UNIX_TIMESTAMP()";
+  if (mysql_real_query(m, kNow, sizeof kNow - 1) != 0) throw failed();
+  MYSQL_RES* result = mysql_store_result(m);
+  if (!result) throw failed();
+  const MYSQL_ROW row = mysql_fetch_row(result);
+  const qlonglong now = row && row[0] ? QByteArray(row[0]).toLongLong() : 0;
+  mysql_free_result(result);
+  const char* stat = mysql_stat(m);
+  if (!stat) throw failed();
+  // "Uptime: 1234  Threads: ..."
+  const QByteArray status(stat);
+  const qsizetype at = status.indexOf("Uptime: ");
+  bool ok = false;
+  const qlonglong uptime = at < 0 ? 0 : status.mid(at + 8).split(' ').value(0).toLongLong(&ok);
+  if (now <= 0 || !ok) throw EDatabaseError(QStringLiteral("the server does not say when it started"));
+  session.serverStarted = now - uptime;
+  return session;
 }
 
 QByteArray SessionLimitsStatement(const TMyLogin& login, int unreadSeconds, TStatementLimit limit) {
@@ -232,13 +230,15 @@ bool EndOnServer(const TMyLogin& login, const TServerSession& session) {
   const int wait = login.readTimeout > 0 && readSooner ? login.readTimeout : login.connectTimeout;
   MYSQL* m = connectTo(login, wait, nullptr);
   if (!m) return false;
-  // The id names the connection only while the server lists it as it did when it opened, in the
-  // same run. The server gives no id out twice within a run, and a restart ends this connection
+  // The id names the connection only while the server lists it, with its user, in the run it
+  // opened in. The server gives no id out twice within a run, and a restart ends this connection
   // too: what the check found still holds when the kill follows on this same connection.
-  const QByteArray check = QByteArray("SELECT 1") + kListed + " WHERE p.ID = " + QByteArray::number(session.id) +
-                           " AND BINARY p.USER = " + bytesLiteral(session.user) +
-                           " AND BINARY p.HOST = " + bytesLiteral(session.host) + " AND " + kServerStarted +
-                           " = " + QByteArray::number(session.serverStarted);
+  const QByteArray check =
+      "SELECT 1 FROM information_schema.PROCESSLIST p JOIN information_schema.GLOBAL_STATUS s"
+      " ON s.VARIABLE_NAME = 'UPTIME' WHERE p.ID = " + QByteArray::number(session.id) +
+      " AND BINARY p.USER = " + bytesLiteral(session.user) +
+      " AND ABS(UNIX_TIMESTAMP() - CAST(s.VARIABLE_VALUE AS SIGNED) - " +
+      QByteArray::number(session.serverStarted) + ") <= 1";
   bool listed = false;
   if (mysql_real_query(m, check.constData(), check.size()) == 0) {
     if (MYSQL_RES* result = mysql_store_result(m)) {
@@ -311,7 +311,7 @@ TMySession::TMySession(const TMyLogin& login, int unreadSeconds, TStatementLimit
     if (!limits.isEmpty() && mysql_real_query(mysql_, limits.constData(), limits.size()) != 0) {
       throw EMyError(int(mysql_errno(mysql_)), QString::fromUtf8(mysql_error(mysql_)));
     }
-    onServer_ = readServerSession(mysql_);
+    onServer_ = ServerSessionOf(mysql_, login);
   } catch (...) {
     close();
     throw;

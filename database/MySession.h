@@ -58,24 +58,23 @@ QByteArray SessionLimitsStatement(const TMyLogin& login, int unreadSeconds,
 
 // A connection as the server lists it, told apart from any other connection the server had or
 // will have: ids start again from the bottom when the server restarts, so the id alone may name
-// another client's connection by then.
+// another client's connection by then. Within one run the server gives no id out twice.
 struct TServerSession {
   unsigned long long id = 0;
-  // Who it is, as the server lists it: the login's user, and the client's address and port.
-  QString user;
-  QString host;
+  QString user;  // the login's user, as the server lists it
   // The server run it belongs to: when the server started, in the server's own seconds.
   qlonglong serverStarted = 0;
 };
 
-// The statement that lists the connection it runs on: its id, user, host and server start.
-QByteArray ServerSessionQuery();
+// The connection `m`, opened with `login`, as the server lists it; raises EMyError (or
+// EDatabaseError) when the server does not say.
+TServerSession ServerSessionOf(st_mysql* m, const TMyLogin& login);
 
 // Ends a connection on the server from a connection of its own (its statement stops, its open
 // transaction is rolled back, its locks go): for a connection whose client gave up waiting for
-// an answer. Only while the server still lists that very connection, in the same run: after a
-// restart, or once it is gone, nothing is ended. False when the server could not be asked (it
-// does not answer either).
+// an answer. Only while the server still lists that very connection (its id and user) in the
+// run it opened in: after a restart, or once it is gone, nothing is ended. False when the server
+// could not be asked (it does not answer either).
 bool EndOnServer(const TMyLogin& login, const TServerSession& session);
 
 // The longest a grid's result stays on the server unread: the grids read their results to the

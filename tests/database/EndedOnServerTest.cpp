@@ -84,6 +84,12 @@ TEST(EndedOnServer, AfterARestartTheKillsOfTheStationsOldConnectionsReachNoOther
   QSet<unsigned long long> stationIds{stationId};
   for (const auto& s : sessions) stationIds << s->OnServer().id;
 
+  // Runs are told apart by when they started, to the second: this one has run for seconds, as
+  // any server that took the station's connections has (its own start takes that long).
+  while (server.value(QString(), "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                                 "WHERE VARIABLE_NAME = 'UPTIME'").toInt() < 3) {
+    QThread::msleep(100);
+  }
   server.kill();
   server.restart();
   // Others take the ids again: a program on the station's own login, and another login.
@@ -138,8 +144,8 @@ TEST(EndedOnServer, AfterARestartTheKillsOfTheStationsOldConnectionsReachNoOther
   EXPECT_EQ(ended, 0);
 }
 
-// The kill goes only to a connection the server lists as it listed it when it opened: the same
-// id, user and client address and port, in the same server run.
+// The kill goes only to a connection the server lists as it was when it opened: the same id and
+// user, in the same server run.
 TEST(EndedOnServer, OnlyTheConnectionAsTheServerListedItIsEnded) {
   const TMyLogin login = LoginOf(test::TestServerLogin(), 2);
   const struct {
@@ -148,8 +154,8 @@ TEST(EndedOnServer, OnlyTheConnectionAsTheServerListedItIsEnded) {
     bool ended;
   } cases[] = {
       {"as listed", [](TServerSession&) {}, true},
-      {"another server run", [](TServerSession& s) { s.serverStarted -= 3600; }, false},
-      {"another client port", [](TServerSession& s) { s.host += '0'; }, false},
+      {"a run that started an hour earlier", [](TServerSession& s) { s.serverStarted -= 3600; }, false},
+      {"a run that started two seconds later", [](TServerSession& s) { s.serverStarted += 2; }, false},
       {"another user", [](TServerSession& s) { s.user = "root"; }, false},
       {"the user in other letters", [](TServerSession& s) { s.user = s.user.toUpper(); }, false},
   };

@@ -773,10 +773,10 @@ TEST_F(StoreTest, AConnectRunsEachTableTextOnce) {
   const QString selects =
       "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
       "WHERE VARIABLE_NAME = 'COM_SELECT'";
-  // The connection's own listing when it opened, and the question itself.
+  // The connection's question for the server's time when it opened, and the question itself.
   EXPECT_EQ(frmDB->conDB.SelectValue(selects).toInt(), 2);
-  // Each query asks its own connection (which listed itself too), details before their masters
-  // (a master's run moves them).
+  // Each query asks its own connection (which asked for the server's time too), details before
+  // their masters (a master's run moves them).
   for (TDBQuery* q : {frmDB->quBirds, frmDB->quZOKIData, frmDB->quHits, frmDB->quScans,
                       frmDB->quTargets, frmDB->quConstellations}) {
     q->setSQL("SHOW SESSION STATUS LIKE 'Com_select'");
