@@ -306,7 +306,8 @@ TEST_F(StationRecords, AStatementTheStationGaveUpOnIsEndedOnTheServer) {
   holder.value("SELECT COUNT(*) FROM zoki_data FOR UPDATE");
 
   EXPECT_EQ(frmDB->setZOKIData(record(hit)), 0) << "reported lost";
-  EXPECT_FALSE(serverRuns("INSERT INTO `zoki_data`"));
+  // Ended at once: the server takes a moment to let its thread go (the lock would hold it for good).
+  EXPECT_TRUE(serverEnds("INSERT INTO `zoki_data`", 2000));
   holder.exec("COMMIT");
   EXPECT_EQ(records(), 0) << "a record reported lost is not stored";
   expectStationConnectionWorks();
@@ -345,7 +346,7 @@ TEST_F(StationRecords, AGridStatementGivenUpOnNoLongerRunsOnTheServer) {
       dialogs.exceptions.clear();
       execute(&Ui::TfrmDB::moBirdsSQL, &Ui::TfrmDB::btnExecuteBirdsQuerySQL, c.text);
       EXPECT_EQ(dialogs.exceptions.size(), 1);
-      EXPECT_FALSE(serverRuns("UPDATE pm2")) << "a statement given up on runs on";
+      EXPECT_TRUE(serverEnds("UPDATE pm2", 2000)) << "a statement given up on runs on";
       EXPECT_EQ(admin().value("SELECT n FROM pm2").toInt(), 0);
       EXPECT_EQ(gridConnection() == before, c.serverEnds) << "the grid's connection is given up "
                                                              "only when the grid gave up";
@@ -431,7 +432,8 @@ TEST_F(StationRecords, AnUnreadResultIsGoneFromTheServerWithinTheStatedTime) {
   execute(&Ui::TfrmDB::moBirdsSQL, &Ui::TfrmDB::btnExecuteBirdsQuerySQL, text);
   ASSERT_TRUE(readInBackground(q));
   EXPECT_TRUE(q->Cut());
-  EXPECT_FALSE(serverRuns(text.left(20)));
+  // Within moments, not within the ten seconds the server would wait for the rest to be read.
+  EXPECT_TRUE(serverEnds(text.left(20), 2000));
 
   // A grid whose results the server keeps one second unread, and a window that does not turn.
   frmDB->conDB.Disconnect();
