@@ -224,7 +224,8 @@ TDBQuery::TRun TDBQuery::runOf() const {
 
 TMySession& TDBQuery::session() {
   if (!connection_->Connected()) throw EDatabaseError(Name + ": the connection is closed");
-  return UsableSession(session_, connection_->Login(), UnreadSeconds);
+  // Most texts only read: a new session starts as they need it.
+  return UsableSession(session_, connection_->Login(), UnreadSeconds, TStatementLimit::WhileRowsCome);
 }
 
 void TDBQuery::Open() {
@@ -257,9 +258,15 @@ void TDBQuery::runStatements(const TRun& how) {
   const qsizetype last = how.statements.size() - 1;
   if (last < 0) return;  // comments only: nothing runs, nothing is shown
   TMySession& s = session();
+  // A statement that writes nothing is let run for as long as its rows come (they may come in
+  // the window's free turns for minutes); one that may write is ended by the server before the
+  // session gives up on it, so a write reported failed never happens later.
+  const auto limitOf = [](const QString& statement) {
+    return sql::WritesNothing(statement) ? TStatementLimit::WhileRowsCome : TStatementLimit::BelowReadTimeout;
+  };
   // The statements before the last run in order, their rows read and dropped.
   for (qsizetype i = 0; i < last; ++i) {
-    if (s.Run(how.statements[i], how.values[i])) {
+    if (s.Run(how.statements[i], how.values[i], limitOf(how.statements[i]))) {
       TMyRow dropped;
       while (s.Next(&dropped)) {
       }
@@ -267,7 +274,7 @@ void TDBQuery::runStatements(const TRun& how) {
   }
   bool rows = false;
   try {
-    rows = s.Run(how.statements[last], how.values[last]);
+    rows = s.Run(how.statements[last], how.values[last], limitOf(how.statements[last]));
   } catch (const EDatabaseError&) {
     // The server's complaint is about the text with the master's condition in it: when the
     // operator's own text is wrong, its complaint names that text instead.

@@ -38,14 +38,24 @@ QSqlQuery run(const QSqlDatabase& db, const QString& text, const QVariantList& v
   return q;
 }
 
-// The server's id of the driver's connection.
-unsigned long threadIdOf(const QSqlDatabase& db) {
+// The driver's connection as the server lists it; false with the error in `error`.
+bool readServerSession(const QSqlDatabase& db, const TMyLogin& login, TServerSession* session, QSqlError* error) {
   // The driver's handle is the client library's connection (MYSQL, the library's st_mysql).
   const QVariant handle = db.driver()->handle();
   const char* type = handle.typeName();
-  if (!handle.isValid() || (qstrcmp(type, "MYSQL*") != 0 && qstrcmp(type, "st_mysql*") != 0)) return 0;
-  MYSQL* m = *static_cast<MYSQL* const*>(handle.constData());
-  return m ? mysql_thread_id(m) : 0;
+  MYSQL* m = handle.isValid() && (qstrcmp(type, "MYSQL*") == 0 || qstrcmp(type, "st_mysql*") == 0)
+                 ? *static_cast<MYSQL* const*>(handle.constData())
+                 : nullptr;
+  try {
+    if (!m) throw EDatabaseError(QStringLiteral("the database driver does not hand its connection over"));
+    *session = ServerSessionOf(m, login);
+    return true;
+  } catch (const EDatabaseError& e) {
+    const auto* my = dynamic_cast<const EMyError*>(&e);
+    *error = QSqlError(e.Message(), QString(), QSqlError::ConnectionError,
+                       my ? QString::number(my->ErrorCode) : QString());
+    return false;
+  }
 }
 
 }  // namespace
@@ -91,14 +101,6 @@ bool TMyConnection::open(QSqlError* error) {
     db_.close();
     return false;
   }
-  threadId_ = threadIdOf(db_);
-  if (threadId_ == 0) {
-    // A driver that does not hand its connection over: the server says which one it is.
-    QSqlQuery id(db_);
-    if (id.exec(QStringLiteral("SELECT CONNECTION_ID()")) && id.next()) {
-      threadId_ = id.value(0).toULongLong();
-    }
-  }
   const QByteArray limits = SessionLimitsStatement(login_, 0);
   if (!limits.isEmpty()) {
     QSqlQuery q(db_);
@@ -108,6 +110,10 @@ bool TMyConnection::open(QSqlError* error) {
       db_.close();
       return false;
     }
+  }
+  if (!readServerSession(db_, login_, &onServer_, error)) {
+    db_.close();
+    return false;
   }
   return true;
 }
@@ -139,7 +145,7 @@ void TMyConnection::reopenAfterGivingUp() {
   reader_.reset();
   // A server that does not take even a new connection keeps the connection as it is: the ping
   // goes on saying so.
-  if (!EndOnServer(login_, threadId_)) return;
+  if (!EndOnServer(login_, onServer_)) return;
   db_.close();
   QSqlError error;
   if (!open(&error)) {

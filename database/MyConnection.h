@@ -93,7 +93,7 @@ class TMyConnection : public QObject {
   QString name_;
   QSqlDatabase db_;
   TMyLogin login_;  // as the open connection was opened
-  unsigned long threadId_ = 0;
+  TServerSession onServer_;  // the open connection, as the server lists it
   std::map<QString, std::unique_ptr<QSqlQuery>> kept_;
   std::unique_ptr<TMySession> reader_;
 };

@@ -166,12 +166,55 @@ TServerLimits ServerLimitsBelow(int readTimeoutSeconds) {
   return limits;
 }
 
-QByteArray SessionLimitsStatement(const TMyLogin& login, int unreadSeconds) {
+namespace {
+
+// The value of max_statement_time that limits a session's statements as `limit` says.
+QByteArray statementTime(const TServerLimits& limits, TStatementLimit limit) {
+  // Numbers written in the C locale. Without a limit of ours the server's own stands.
+  return limit == TStatementLimit::BelowReadTimeout ? QByteArray::number(limits.statementSeconds, 'f', 3)
+                                                    : QByteArray("DEFAULT");
+}
+
+// A text as an SQL literal of its bytes (compared as bytes, it matches only the same text).
+QByteArray bytesLiteral(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  return bytes.isEmpty() ? QByteArray("''") : "X'" + bytes.toHex() + "'";
+}
+
+}  // namespace
+
+TServerSession ServerSessionOf(MYSQL* m, const TMyLogin& login) {
+  const auto failed = [m] { return EMyError(int(mysql_errno(m)), QString::fromUtf8(mysql_error(m))); };
+  TServerSession session;
+  session.id = mysql_thread_id(m);
+  session.user = login.user;
+  // The run's start by the server's own clock: its time now less its uptime, asked one right
+  // after the other (a second apart at most). Both are cheap: a listing of the connections or of
+  // the server's status would cost more than the connect.
+  constexpr char kNow[] = "SELECT UNIX_TIMESTAMP()";
+  if (mysql_real_query(m, kNow, sizeof kNow - 1) != 0) throw failed();
+  MYSQL_RES* result = mysql_store_result(m);
+  if (!result) throw failed();
+  const MYSQL_ROW row = mysql_fetch_row(result);
+  const qlonglong now = row && row[0] ? QByteArray(row[0]).toLongLong() : 0;
+  mysql_free_result(result);
+  const char* stat = mysql_stat(m);
+  if (!stat) throw failed();
+  // "Uptime: 1234  Threads: ..."
+  const QByteArray status(stat);
+  const qsizetype at = status.indexOf("Uptime: ");
+  bool ok = false;
+  const qlonglong uptime = at < 0 ? 0 : status.mid(at + 8).split(' ').value(0).toLongLong(&ok);
+  if (now <= 0 || !ok) throw EDatabaseError(QStringLiteral("the server does not say when it started"));
+  session.serverStarted = now - uptime;
+  return session;
+}
+
+QByteArray SessionLimitsStatement(const TMyLogin& login, int unreadSeconds, TStatementLimit limit) {
   QByteArrayList sets;
   const TServerLimits limits = ServerLimitsBelow(login.readTimeout);
   if (limits.statementSeconds > 0) {
-    // Numbers written in the C locale.
-    sets << "max_statement_time = " + QByteArray::number(limits.statementSeconds, 'f', 3)
+    sets << "max_statement_time = " + statementTime(limits, limit)
          << "innodb_lock_wait_timeout = " + QByteArray::number(limits.lockWaitSeconds)
          << "lock_wait_timeout = " + QByteArray::number(limits.lockWaitSeconds);
   }
@@ -179,27 +222,46 @@ QByteArray SessionLimitsStatement(const TMyLogin& login, int unreadSeconds) {
   return sets.isEmpty() ? QByteArray() : "SET SESSION " + sets.join(", ");
 }
 
-bool EndOnServer(const TMyLogin& login, unsigned long threadId) {
-  if (threadId == 0) return false;
+bool EndOnServer(const TMyLogin& login, const TServerSession& session) {
+  if (session.id == 0) return false;
   // A server that answers takes a connection at once; one that does not is not waited for
   // longer than a statement would be.
   const bool readSooner = login.connectTimeout <= 0 || login.readTimeout < login.connectTimeout;
   const int wait = login.readTimeout > 0 && readSooner ? login.readTimeout : login.connectTimeout;
   MYSQL* m = connectTo(login, wait, nullptr);
   if (!m) return false;
-  const QByteArray kill = "KILL CONNECTION " + QByteArray::number(qulonglong(threadId));
-  // Refused when the connection is gone already: it ended either way.
-  mysql_real_query(m, kill.constData(), kill.size());
+  // The id names the connection only while the server lists it, with its user, in the run it
+  // opened in. The server gives no id out twice within a run, and a restart ends this connection
+  // too: what the check found still holds when the kill follows on this same connection.
+  const QByteArray check =
+      "SELECT 1 FROM information_schema.PROCESSLIST p JOIN information_schema.GLOBAL_STATUS s"
+      " ON s.VARIABLE_NAME = 'UPTIME' WHERE p.ID = " + QByteArray::number(session.id) +
+      " AND BINARY p.USER = " + bytesLiteral(session.user) +
+      " AND ABS(UNIX_TIMESTAMP() - CAST(s.VARIABLE_VALUE AS SIGNED) - " +
+      QByteArray::number(session.serverStarted) + ") <= 1";
+  bool listed = false;
+  if (mysql_real_query(m, check.constData(), check.size()) == 0) {
+    if (MYSQL_RES* result = mysql_store_result(m)) {
+      listed = mysql_num_rows(result) == 1;
+      mysql_free_result(result);
+    }
+  }
+  if (listed) {
+    const QByteArray kill = "KILL CONNECTION " + QByteArray::number(session.id);
+    // Refused when the connection ended meanwhile: it ended either way.
+    mysql_real_query(m, kill.constData(), kill.size());
+  }
   mysql_close(m);
   return true;
 }
 
-TMySession& UsableSession(std::unique_ptr<TMySession>& held, const TMyLogin& login, int unreadSeconds) {
+TMySession& UsableSession(std::unique_ptr<TMySession>& held, const TMyLogin& login, int unreadSeconds,
+                          TStatementLimit limit) {
   // The server drops a connection left idle for long; one that has been idle a while is asked
   // first, so a statement is not sent into a connection that is gone.
   constexpr qint64 kAskAfterIdleMs = 30000;
   if (held && (!held->Usable() || (held->IdleMs() > kAskAfterIdleMs && !held->Alive()))) held.reset();
-  if (!held) held = std::make_unique<TMySession>(login, unreadSeconds);
+  if (!held) held = std::make_unique<TMySession>(login, unreadSeconds, limit);
   return *held;
 }
 
@@ -239,16 +301,20 @@ struct TMySession::TBound {
   std::vector<TCell> cells;
 };
 
-TMySession::TMySession(const TMyLogin& login, int unreadSeconds) : login_(login) {
+TMySession::TMySession(const TMyLogin& login, int unreadSeconds, TStatementLimit limit)
+    : login_(login), limit_(limit) {
   EMyError refused(0, QString());
   mysql_ = connectTo(login, login.connectTimeout, &refused);
   if (!mysql_) throw refused;
-  threadId_ = mysql_thread_id(mysql_);
-  const QByteArray limits = SessionLimitsStatement(login, unreadSeconds);
-  if (!limits.isEmpty() && mysql_real_query(mysql_, limits.constData(), limits.size()) != 0) {
-    const EMyError e(int(mysql_errno(mysql_)), QString::fromUtf8(mysql_error(mysql_)));
+  try {
+    const QByteArray limits = SessionLimitsStatement(login, unreadSeconds, limit);
+    if (!limits.isEmpty() && mysql_real_query(mysql_, limits.constData(), limits.size()) != 0) {
+      throw EMyError(int(mysql_errno(mysql_)), QString::fromUtf8(mysql_error(mysql_)));
+    }
+    onServer_ = ServerSessionOf(mysql_, login);
+  } catch (...) {
     close();
-    throw e;
+    throw;
   }
   idle_.start();
 }
@@ -293,7 +359,7 @@ bool TMySession::Alive() {
 }
 
 void TMySession::lost(int code) {
-  if (GaveUpDuringStatement(code)) EndOnServer(login_, threadId_);
+  if (GaveUpDuringStatement(code)) EndOnServer(login_, onServer_);
   Abandon();
 }
 
@@ -337,12 +403,13 @@ void TMySession::readColumns(const st_mysql_field* fields, unsigned count) {
   }
 }
 
-bool TMySession::Run(const QString& statement, const QVariantList& values) {
+bool TMySession::Run(const QString& statement, const QVariantList& values, TStatementLimit limit) {
   if (!mysql_) throw EDatabaseError(QStringLiteral("the query's connection is closed"));
   if (Reading()) throw EDatabaseError(QStringLiteral("the query's last result is still being read"));
   columns_.clear();
   wire_.clear();
   idle_.restart();
+  limitStatements(limit);
   const QByteArray text = statement.toUtf8();
   return values.isEmpty() ? runText(text) : runPrepared(text, values);
 }
@@ -355,6 +422,14 @@ void TMySession::Check(const QString& statement) {
   if (mysql_stmt_prepare(stmt_, text.constData(), text.size()) != 0) raiseStatement();
   mysql_stmt_close(stmt_);
   stmt_ = nullptr;
+}
+
+void TMySession::limitStatements(TStatementLimit limit) {
+  const TServerLimits limits = ServerLimitsBelow(login_.readTimeout);
+  if (limit == limit_ || limits.statementSeconds <= 0) return;
+  const QByteArray set = "SET SESSION max_statement_time = " + statementTime(limits, limit);
+  if (mysql_real_query(mysql_, set.constData(), set.size()) != 0) raise();
+  limit_ = limit;
 }
 
 bool TMySession::runText(const QByteArray& text) {

@@ -38,15 +38,44 @@ struct TServerLimits {
 };
 TServerLimits ServerLimitsBelow(int readTimeoutSeconds);
 
-// The statement that sets a session's limits: those below its read time-out and, when
-// `unreadSeconds` is positive, the time the server keeps a result that the client does not
-// read. Empty when there is nothing to set.
-QByteArray SessionLimitsStatement(const TMyLogin& login, int unreadSeconds);
+// How long the server lets a statement of a session run, when the session has a read time-out.
+enum class TStatementLimit {
+  // It is ended a little before the client would give up (ServerLimitsBelow): what a statement
+  // that may write needs, so that a write reported failed was never applied.
+  BelowReadTimeout,
+  // Only as long as the server itself lets any statement run: the rows of a statement that
+  // writes nothing are read for as long as they keep coming, however long the whole result
+  // takes. One whose answer stops for the read time-out is given up on by the client, which
+  // ends it on the server (EndOnServer). Its lock waits stay below the read time-out.
+  WhileRowsCome,
+};
+
+// The statement that sets a session's limits: those below its read time-out (the statement's
+// own as `limit` says) and, when `unreadSeconds` is positive, the time the server keeps a result
+// that the client does not read. Empty when there is nothing to set.
+QByteArray SessionLimitsStatement(const TMyLogin& login, int unreadSeconds,
+                                  TStatementLimit limit = TStatementLimit::BelowReadTimeout);
+
+// A connection as the server lists it, told apart from any other connection the server had or
+// will have: ids start again from the bottom when the server restarts, so the id alone may name
+// another client's connection by then. Within one run the server gives no id out twice.
+struct TServerSession {
+  unsigned long long id = 0;
+  QString user;  // the login's user, as the server lists it
+  // The server run it belongs to: when the server started, in the server's own seconds.
+  qlonglong serverStarted = 0;
+};
+
+// The connection `m`, opened with `login`, as the server lists it; raises EMyError (or
+// EDatabaseError) when the server does not say.
+TServerSession ServerSessionOf(st_mysql* m, const TMyLogin& login);
 
 // Ends a connection on the server from a connection of its own (its statement stops, its open
 // transaction is rolled back, its locks go): for a connection whose client gave up waiting for
-// an answer. False when the server could not be asked (it does not answer either).
-bool EndOnServer(const TMyLogin& login, unsigned long threadId);
+// an answer. Only while the server still lists that very connection (its id and user) in the
+// run it opened in: after a restart, or once it is gone, nothing is ended. False when the server
+// could not be asked (it does not answer either).
+bool EndOnServer(const TMyLogin& login, const TServerSession& session);
 
 // The longest a grid's result stays on the server unread: the grids read their results to the
 // end (or to their bound) as soon as the window is free, and the server ends a result that
@@ -55,8 +84,10 @@ constexpr int kUnreadResultSeconds = 10;
 
 class TMySession;
 // `held` as a session that can run statements: one that the server dropped (or that was idle long
-// enough for that and no longer answers) is replaced by a new one with this login.
-TMySession& UsableSession(std::unique_ptr<TMySession>& held, const TMyLogin& login, int unreadSeconds);
+// enough for that and no longer answers) is replaced by a new one with this login (its
+// statements limited as `limit` says until a run asks for another limit).
+TMySession& UsableSession(std::unique_ptr<TMySession>& held, const TMyLogin& login, int unreadSeconds,
+                          TStatementLimit limit = TStatementLimit::BelowReadTimeout);
 
 // A column of a result, as the server describes it.
 struct TMyColumn {
@@ -79,9 +110,10 @@ bool IsWholeNumber(const QVariant& v);
 
 class TMySession {
  public:
-  // Connects and sets the session's limits (`unreadSeconds` as in SessionLimitsStatement);
-  // raises EMyError when the server refuses.
-  explicit TMySession(const TMyLogin& login, int unreadSeconds = kUnreadResultSeconds);
+  // Connects and sets the session's limits (as in SessionLimitsStatement); raises EMyError when
+  // the server refuses.
+  explicit TMySession(const TMyLogin& login, int unreadSeconds = kUnreadResultSeconds,
+                      TStatementLimit limit = TStatementLimit::BelowReadTimeout);
   ~TMySession();
   TMySession(const TMySession&) = delete;
   TMySession& operator=(const TMySession&) = delete;
@@ -89,8 +121,10 @@ class TMySession {
   // Runs one statement as it is written; with values, it is prepared first and they are bound
   // to its ? markers in order. True when it returns rows: Columns() describes them and Next()
   // reads them. Raises EMyError when the server refuses the statement; when the client gave up
-  // waiting for the answer, the statement is ended on the server first.
-  bool Run(const QString& statement, const QVariantList& values);
+  // waiting for the answer, the statement is ended on the server first. The server lets it run
+  // as `limit` says.
+  bool Run(const QString& statement, const QVariantList& values,
+           TStatementLimit limit = TStatementLimit::BelowReadTimeout);
   // Has the server parse a statement without running it; raises its complaint.
   void Check(const QString& statement);
   const QVector<TMyColumn>& Columns() const { return columns_; }
@@ -109,8 +143,8 @@ class TMySession {
   bool Alive();
   // Milliseconds since the session last talked to the server.
   qint64 IdleMs() const { return idle_.elapsed(); }
-  // The server's id of the connection.
-  unsigned long ThreadId() const { return threadId_; }
+  // The connection as the server lists it.
+  const TServerSession& OnServer() const { return onServer_; }
 
  private:
   [[noreturn]] void raise();
@@ -126,6 +160,8 @@ class TMySession {
     unsigned charset = 0;
     unsigned decimals = 0;
   };
+  // Has the server limit the statements from now on as `limit` says.
+  void limitStatements(TStatementLimit limit);
   bool runText(const QByteArray& text);
   bool runPrepared(const QByteArray& text, const QVariantList& values);
   bool nextText(TMyRow* row);
@@ -135,7 +171,8 @@ class TMySession {
   void close();
 
   TMyLogin login_;
-  unsigned long threadId_ = 0;
+  TServerSession onServer_;
+  TStatementLimit limit_;  // as the session's statements are limited now
   st_mysql* mysql_ = nullptr;
   st_mysql_res* res_ = nullptr;    // a result of the text protocol being read
   st_mysql_stmt* stmt_ = nullptr;  // a prepared statement

@@ -1,6 +1,8 @@
 #include "database/SqlText.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace zoki::sql {
@@ -94,7 +96,65 @@ QString upperWord(const QString& s, const Token& t) {
   return t.kind == Kind::Word ? s.mid(t.begin, t.end - t.begin).toUpper() : QString();
 }
 
+// The words the server takes for something else than a column's name where an expression
+// stands: its reserved words, and the few that name a value or a function without brackets
+// (CURRENT_DATE, NULL, TRUE). Upper case, in order.
+constexpr std::string_view kReservedWords[] = {
+    "ACCESSIBLE", "ADD", "ALL", "ALTER", "ANALYZE", "AND", "AS", "ASC", "ASENSITIVE", "BEFORE",
+    "BETWEEN", "BIGINT", "BINARY", "BLOB", "BOTH", "BY", "CALL", "CASCADE", "CASE", "CHANGE",
+    "CHAR", "CHARACTER", "CHECK", "COLLATE", "COLUMN", "CONDITION", "CONSTRAINT", "CONTINUE",
+    "CONVERT", "CREATE", "CROSS", "CURRENT_DATE", "CURRENT_ROLE", "CURRENT_TIME",
+    "CURRENT_TIMESTAMP", "CURRENT_USER", "CURSOR", "DATABASES", "DAY_HOUR", "DAY_MICROSECOND",
+    "DAY_MINUTE", "DAY_SECOND", "DEC", "DECIMAL", "DECLARE", "DEFAULT", "DELAYED", "DELETE",
+    "DELETE_DOMAIN_ID", "DESC", "DESCRIBE", "DETERMINISTIC", "DISTINCT", "DISTINCTROW", "DIV",
+    "DOUBLE", "DO_DOMAIN_IDS", "DROP", "DUAL", "EACH", "ELSE", "ELSEIF", "ENCLOSED", "ESCAPED",
+    "EXCEPT", "EXISTS", "EXIT", "EXPLAIN", "FALSE", "FETCH", "FLOAT", "FLOAT4", "FLOAT8", "FOR",
+    "FORCE", "FOREIGN", "FROM", "FULLTEXT", "GRANT", "GROUP", "HAVING", "HIGH_PRIORITY",
+    "HOUR_MICROSECOND", "HOUR_MINUTE", "HOUR_SECOND", "IF", "IGNORE", "IGNORE_DOMAIN_IDS", "IN",
+    "INDEX", "INFILE", "INNER", "INOUT", "INSENSITIVE", "INSERT", "INT", "INT1", "INT2", "INT3",
+    "INT4", "INT8", "INTEGER", "INTERSECT", "INTERVAL", "INTO", "IS", "ITERATE", "JOIN", "KEY",
+    "KEYS", "KILL", "LEADING", "LEAVE", "LEFT", "LIKE", "LIMIT", "LINEAR", "LINES", "LOAD",
+    "LOCALTIME", "LOCALTIMESTAMP", "LOCK", "LONG", "LONGBLOB", "LONGTEXT", "LOOP", "LOW_PRIORITY",
+    "MASTER_DEMOTE_TO_REPLICA", "MASTER_DEMOTE_TO_SLAVE", "MASTER_SSL_VERIFY_SERVER_CERT", "MATCH",
+    "MAXVALUE", "MEDIUMBLOB", "MEDIUMINT", "MEDIUMTEXT", "MIDDLEINT", "MINUTE_MICROSECOND",
+    "MINUTE_SECOND", "MOD", "MODIFIES", "NATURAL", "NOT", "NO_WRITE_TO_BINLOG", "NULL", "NUMERIC",
+    "OFFSET", "ON", "OPTIMIZE", "OPTIONALLY", "OR", "ORDER", "OUT", "OUTER", "OUTFILE", "OVER",
+    "PAGE_CHECKSUM", "PARSE_VCOL_EXPR", "PARTITION", "PORTION", "PRECISION", "PRIMARY", "PROCEDURE",
+    "PURGE", "RANGE", "READ", "READS", "READ_WRITE", "REAL", "RECURSIVE", "REFERENCES",
+    "REF_SYSTEM_ID", "REGEXP", "RELEASE", "RENAME", "REPEAT", "REPLACE", "REQUIRE", "RESIGNAL",
+    "RESTRICT", "RETURN", "RETURNING", "REVOKE", "RIGHT", "RLIKE", "ROWS", "ROW_NUMBER", "SCHEMAS",
+    "SECOND_MICROSECOND", "SELECT", "SENSITIVE", "SEPARATOR", "SET", "SHOW", "SIGNAL", "SMALLINT",
+    "SPATIAL", "SPECIFIC", "SQL", "SQLEXCEPTION", "SQLSTATE", "SQLWARNING", "SQL_BIG_RESULT",
+    "SQL_CALC_FOUND_ROWS", "SQL_SMALL_RESULT", "SSL", "STARTING", "STATS_AUTO_RECALC",
+    "STATS_PERSISTENT", "STATS_SAMPLE_PAGES", "STRAIGHT_JOIN", "TABLE", "TERMINATED", "THEN",
+    "TINYBLOB", "TINYINT", "TINYTEXT", "TO", "TRAILING", "TRIGGER", "TRUE", "UNDO", "UNION",
+    "UNIQUE", "UNLOCK", "UNSIGNED", "UPDATE", "USAGE", "USE", "USING", "UTC_DATE", "UTC_TIME",
+    "UTC_TIMESTAMP", "VALUES", "VARBINARY", "VARCHAR", "VARCHARACTER", "VARYING", "WHEN", "WHERE",
+    "WHILE", "WITH", "WRITE", "XOR", "YEAR_MONTH", "ZEROFILL",
+};
+
+// The character sets whose names, after an underscore, introduce a text (_latin1'abc'), in order.
+constexpr std::string_view kIntroducers[] = {
+    "armscii8", "ascii", "big5",    "binary", "cp1250",  "cp1251",   "cp1256",   "cp1257",  "cp850",
+    "cp852",    "cp866", "cp932",   "dec8",   "eucjpms", "euckr",    "gb2312",   "gbk",     "geostd8",
+    "greek",    "hebrew", "hp8",    "keybcs2", "koi8r",  "koi8u",    "latin1",   "latin2",  "latin5",
+    "latin7",   "macce", "macroman", "sjis",  "swe7",    "tis620",   "ucs2",     "ujis",    "utf16",
+    "utf16le",  "utf32", "utf8",    "utf8mb3", "utf8mb4",
+};
+
+template <size_t N>
+bool listed(const std::string_view (&list)[N], const QByteArray& word) {
+  return std::binary_search(std::begin(list), std::end(list), std::string_view(word.constData(), size_t(word.size())));
+}
+
 }  // namespace
+
+bool StandsAsName(const QString& name) {
+  // A plain name that starts with a digit is a number (2, 1e5, 0x1F).
+  if (!IsPlainName(name) || name[0].isDigit()) return false;
+  if (listed(kReservedWords, name.toUpper().toLatin1())) return false;
+  return !(name[0] == '_' && listed(kIntroducers, name.mid(1).toLower().toLatin1()));
+}
 
 bool IsPlainName(const QString& name) {
   if (name.isEmpty()) return false;
@@ -204,9 +264,10 @@ TTopLevel scanTopLevel(const QString& sql) {
   return top;
 }
 
-}  // namespace
+// What running a statement does to the server's data, as far as its text tells.
+enum class TReadKind { Writes, LocksRows, Reads };
 
-bool MayStayOpen(const QString& statement) {
+TReadKind readKind(const QString& statement) {
   static const QStringList kReads = {"SELECT", "WITH",    "VALUES", "SHOW",
                                      "DESC",   "DESCRIBE", "EXPLAIN", "HELP"};
   std::vector<QString> words;
@@ -214,26 +275,36 @@ bool MayStayOpen(const QString& statement) {
   for (const Token& t : tokenize(statement)) {
     if (t.kind == Kind::Space || t.kind == Kind::Comment) continue;
     // What an executable comment holds is not looked into: it may write or lock.
-    if (t.kind == Kind::Executable) return false;
+    if (t.kind == Kind::Executable) return TReadKind::Writes;
     const QString word = upperWord(statement, t);
     if (first) {
       first = false;
-      if (!kReads.contains(word) && !(t.kind == Kind::Symbol && statement[t.begin] == '(')) return false;
+      if (!kReads.contains(word) && !(t.kind == Kind::Symbol && statement[t.begin] == '(')) {
+        return TReadKind::Writes;
+      }
     }
     if (!word.isEmpty()) words.push_back(word);
   }
-  if (first) return false;
+  if (first) return TReadKind::Writes;
+  TReadKind kind = TReadKind::Reads;
   for (size_t i = 0; i < words.size(); ++i) {
     const QString& w = words[i];
     const QString next = i + 1 < words.size() ? words[i + 1] : QString();
-    // Rows locked until the statement ends, or values written into variables or files.
-    if (w == "INTO" || (w == "FOR" && (next == "UPDATE" || next == "SHARE")) ||
-        (w == "LOCK" && next == "IN")) {
-      return false;
+    // Values written into variables or files.
+    if (w == "INTO") return TReadKind::Writes;
+    // Rows locked until the statement ends.
+    if ((w == "FOR" && (next == "UPDATE" || next == "SHARE")) || (w == "LOCK" && next == "IN")) {
+      kind = TReadKind::LocksRows;
     }
   }
-  return true;
+  return kind;
 }
+
+}  // namespace
+
+bool MayStayOpen(const QString& statement) { return readKind(statement) == TReadKind::Reads; }
+
+bool WritesNothing(const QString& statement) { return readKind(statement) != TReadKind::Writes; }
 
 QString AddEqualsCondition(const QString& sql, const QString& column, const QString& param) {
   if (!IsPlainName(column) || !IsPlainName(param)) return QString();

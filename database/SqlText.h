@@ -30,12 +30,21 @@ QString AddEqualsCondition(const QString& sql, const QString& column, const QStr
 // before anything else is sent.
 bool MayStayOpen(const QString& statement);
 
+// Whether a statement writes nothing: the reads above and the reads that lock rows. Anything
+// else (a CALL, an INSERT ... RETURNING, a SELECT ... INTO, an executable comment) may write.
+bool WritesNothing(const QString& statement);
+
 // The statements of a script, split at the semicolons that end them; pieces that hold only
 // blanks and comments are dropped (an executable comment is a statement's text).
 QStringList SplitStatements(const QString& script);
 
 // Whether the text is a plain name (letters, digits, underscores) that may be quoted into SQL.
 bool IsPlainName(const QString& name);
+
+// Whether the server reads a name, written as it is, as that name where an expression stands: a
+// plain name that starts with a letter or an underscore, is no reserved word and introduces no
+// text (_latin1).
+bool StandsAsName(const QString& name);
 
 // A name as an identifier in SQL, whatever it holds: in backquotes, its own backquotes doubled.
 QString QuotedName(const QString& name);

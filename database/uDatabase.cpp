@@ -49,10 +49,8 @@ QString MemoText(const TSqlMemo* memo) {
 }
 
 QString OrderByName(const QString& field) {
-  bool digitsOnly = true;
-  for (QChar c : field) digitsOnly = digitsOnly && c.isDigit();
-  // A name of digits alone would be taken for a column's number.
-  return sql::IsPlainName(field) && !digitsOnly ? field : sql::QuotedName(field);
+  // Otherwise it would be read as a column's number, a constant (1e5) or the word (order).
+  return sql::StandsAsName(field) ? field : sql::QuotedName(field);
 }
 
 }  // namespace zoki

@@ -273,7 +273,8 @@ extern TfrmDB* frmDB;
 namespace zoki {
 // The text a memo holds, every line ended by a line break.
 QString MemoText(const TSqlMemo* memo);
-// A column's name as a sort text names it: as it is when it is a plain name, otherwise quoted
-// as an identifier (a name with a blank, a semicolon or a quote in it is one name).
+// A column's name as a sort text names it: as it is when the server reads it as the name (a
+// plain name that is no reserved word), otherwise quoted as an identifier (a name with a blank,
+// a semicolon or a quote in it is one name; `order` and `1e5` are names, not the word and a number).
 QString OrderByName(const QString& field);
 }  // namespace zoki

@@ -144,9 +144,8 @@ IDialogs& Dialogs() {
 void SetDialogs(IDialogs* d) { g_installed = d; }
 
 bool TFailureStreak::Failed(const QString& text) {
-  if (active_ && text == text_) return false;
+  if (active_) return false;
   active_ = true;
-  text_ = text;
   Dialogs().ShowFailure(text);
   return true;
 }

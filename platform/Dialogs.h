@@ -76,8 +76,9 @@ inline int MessageDlgPos(const QString& text, TMsgDlgType type, TMsgDlgButtons b
 inline void MessageBeep() { Dialogs().MessageBeep(); }
 
 // One kind of failure of timed work, which repeats every tick for as long as its cause lasts: the
-// first failure of a streak shows a failure box, the others of the streak show none, and a
-// success ends the streak. A failure with another text is another failure and begins a new streak.
+// first failure of a streak shows a failure box, the others of the streak show none, whatever
+// their wording (one cause may say itself in turns, as the server's two time limits do), and a
+// success ends the streak.
 class TFailureStreak {
  public:
   // Shows `text` unless it continues the streak; true when it was shown.
@@ -87,7 +88,6 @@ class TFailureStreak {
 
  private:
   bool active_ = false;
-  QString text_;
 };
 
 }  // namespace zoki

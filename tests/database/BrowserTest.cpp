@@ -14,10 +14,13 @@
 #include <QLocale>
 #include "database/SqlMemo.h"
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTextBlock>
 #include <QToolButton>
 
 #include "database/DBGrid.h"
+#include "database/SqlText.h"
 #include "database/uDatabase.h"
 #include "tests/database/StoreFixture.h"
 #include "tests/support/TextFit.h"
@@ -789,16 +792,18 @@ TEST_F(BrowserTest, HitDataSelectionsFollowTheHitNotTheRecordNumber) {
 }
 
 // A title click sorts by the column it names, whatever the name: one with a blank, a semicolon,
-// a quote or only digits is one name, not the end of the text or a column's number.
+// a quote or only digits is one name, not the end of the text or a column's number; a reserved
+// word is the name, not the word, and one that looks like a number is not that number.
 TEST_F(BrowserTest, ATitleClickSortsByTheColumnItNamesWhateverTheName) {
   admin().exec("ALTER TABLE birds ADD COLUMN `freq; DELETE FROM birds` INT NOT NULL DEFAULT 0, "
                "ADD COLUMN `two words` INT NOT NULL DEFAULT 0, ADD COLUMN `it``s` INT NOT NULL "
-               "DEFAULT 0, ADD COLUMN `2` INT NOT NULL DEFAULT 0");
+               "DEFAULT 0, ADD COLUMN `2` INT NOT NULL DEFAULT 0, ADD COLUMN `order` INT NOT NULL "
+               "DEFAULT 0, ADD COLUMN `1e5` INT NOT NULL DEFAULT 0");
   admin().exec("DELETE FROM birds");
   for (int v : {2, 3, 1}) {
-    admin().exec("INSERT INTO birds (freq, `freq; DELETE FROM birds`, `two words`, `it``s`, `2`) "
-                 "VALUES (1420000000 + ?, ?, ?, ?, ?)",
-                 {v, v, v, v, v});
+    admin().exec("INSERT INTO birds (freq, `freq; DELETE FROM birds`, `two words`, `it``s`, `2`, "
+                 "`order`, `1e5`) VALUES (1420000000 + ?, ?, ?, ?, ?, ?, ?)",
+                 {v, v, v, v, v, v, v});
   }
   frmDB->ExecuteBirdsSQL();
   settle();
@@ -811,6 +816,8 @@ TEST_F(BrowserTest, ATitleClickSortsByTheColumnItNamesWhateverTheName) {
       {"two words", "SELECT * FROM birds ORDER BY `two words` ASC"},
       {"it`s", "SELECT * FROM birds ORDER BY `it``s` ASC"},
       {"2", "SELECT * FROM birds ORDER BY `2` ASC"},
+      {"order", "SELECT * FROM birds ORDER BY `order` ASC"},
+      {"1e5", "SELECT * FROM birds ORDER BY `1e5` ASC"},
       {"freq", "SELECT * FROM birds ORDER BY freq ASC"},
   };
   for (const auto& c : cases) {
@@ -820,8 +827,56 @@ TEST_F(BrowserTest, ATitleClickSortsByTheColumnItNamesWhateverTheName) {
     EXPECT_EQ(form().moBirdsSQL->toPlainText(), c.sorted);
     EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
     EXPECT_EQ(column(grid, "two words"), (QStringList{"1", "2", "3"}));
+    titleClick(grid, c.field);
+    EXPECT_EQ(column(grid, "two words"), (QStringList{"3", "2", "1"}));
     EXPECT_EQ(admin().value("SELECT COUNT(*) FROM birds").toInt(), 3);
   }
+}
+
+// Every word the server knows, and every character set's name after an underscore (which
+// starts a text), as the name of a column: the sort text of a title click sorts by that column,
+// both ways, whichever letters the name is written in.
+TEST(SortText, NamesTheColumnWhateverWordItsNameIs) {
+  zoki::test::ScratchDatabase db(false);
+  zoki::test::AdminConnection& admin = db.admin();
+  QStringList names;
+  QSqlQuery q(admin.db());
+  ASSERT_TRUE(q.exec("SELECT WORD FROM information_schema.KEYWORDS UNION "
+                     "SELECT CONCAT('_', CHARACTER_SET_NAME) FROM information_schema.CHARACTER_SETS "
+                     "UNION SELECT '_utf8'"));
+  const QRegularExpression word("^[A-Za-z_][A-Za-z0-9_]*$");
+  while (q.next()) {
+    const QString name = q.value(0).toString();
+    if (word.match(name).hasMatch()) names << name;
+  }
+  ASSERT_GT(names.size(), 500);
+  // A table of at most 200 of them, with rows 2, 3 and 1 in each column.
+  constexpr int kColumns = 200;
+  QStringList misread;
+  for (int first = 0; first < names.size(); first += kColumns) {
+    const QStringList columns = names.mid(first, kColumns);
+    const QString table = QStringLiteral("words_%1").arg(first / kColumns);
+    QStringList defined, quoted;
+    for (const QString& c : columns) {
+      defined << zoki::sql::QuotedName(c) + " INT";
+      quoted << zoki::sql::QuotedName(c);
+    }
+    admin.exec("CREATE TABLE " + table + " (" + defined.join(", ") + ")");
+    for (const char* v : {"2", "3", "1"}) {
+      admin.exec("INSERT INTO " + table + " VALUES (" + QStringList(columns.size(), v).join(", ") + ")");
+    }
+    for (int i = 0; i < columns.size(); ++i) {
+      const QString& c = columns[i];
+      for (const QString& written : {c.toUpper(), c.toLower()}) {
+        const QString sorted = "SELECT " + quoted[i] + " FROM " + table + " ORDER BY " + zoki::OrderByName(written);
+        QSqlQuery s(admin.db());
+        const bool ran = s.exec(sorted + " ASC") && s.next() && s.value(0).toInt() == 1 &&
+                         s.exec(sorted + " DESC") && s.next() && s.value(0).toInt() == 3;
+        if (!ran) misread << written;
+      }
+    }
+  }
+  EXPECT_TRUE(misread.isEmpty()) << misread.join(' ').toStdString();
 }
 
 // A text of megabytes on one line, pasted into a memo, runs as it was written: the memo holds it

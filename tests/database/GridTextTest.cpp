@@ -383,6 +383,24 @@ TEST_F(GridTextTest, AResultBeyondTheBoundIsCutAndTheAlertPanelSaysSo) {
   EXPECT_EQ(admin().value("SELECT COUNT(*) FROM probe_t WHERE grp = 9").toInt(), 3000);
 }
 
+// The bound a grid holds unless told otherwise is the 64 MB its cut names: a result of 80 MB is
+// cut with close to 64 MB of values held, and never more.
+TEST_F(GridTextTest, TheBoundIsTheSixtyFourMegabytesItNames) {
+  TDBQuery* q = frmDB->quBirds;
+  ASSERT_EQ(q->HeldBytesLimit, TDBQuery::kHeldBytes);
+  form().moBirdsSQL->setPlainText("SELECT seq, CAST(REPEAT('x', 10000) AS BINARY) AS pad FROM seq_1_to_8000");
+  form().btnExecuteBirdsQuerySQL->click();
+  ASSERT_TRUE(readInBackground(q));
+  ASSERT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+  EXPECT_TRUE(q->Cut());
+  EXPECT_TRUE(q->Remark().contains("(64 MB); the text returns more")) << q->Remark().toStdString();
+  qint64 values = 0;
+  for (int r = 0; r < q->RowsHeld(); ++r) values += q->Value(r, 1).toByteArray().size();
+  constexpr qint64 kMB = 1024 * 1024;
+  EXPECT_GT(values, 60 * kMB);
+  EXPECT_LE(values, 64 * kMB);
+}
+
 // The cut shows where the rows are, for as long as the result lasts: the alert panel's copy of
 // it goes with the next tick, the grid's stays until the grid runs a text again.
 TEST_F(GridTextTest, TheCutIsShownWhereTheRowsAreForAsLongAsItLasts) {

@@ -139,37 +139,41 @@ TEST(SqlText, ExecutableCommentsAreTheServersCodeNotComments) {
 struct OpenCase {
   const char* statement;
   bool mayStayOpen;
+  bool writesNothing;  // it may run for as long as its rows come
 };
 
-TEST(SqlText, OnlyReadsThatNeitherWriteNorLockMayStayOpen) {
+TEST(SqlText, OnlyReadsThatNeitherWriteNorLockMayStayOpenAndOnlyReadsWriteNothing) {
   const OpenCase cases[] = {
-      {"SELECT * FROM hits", true},
-      {"  select * from hits where notes = 'FOR UPDATE' -- INTO", true},
-      {"WITH c AS (SELECT 1) SELECT * FROM c", true},
-      {"(SELECT 1) UNION (SELECT 2)", true},
-      {"VALUES (1), (2)", true},
-      {"SHOW TABLES", true},
-      {"DESCRIBE hits", true},
-      {"EXPLAIN SELECT * FROM hits", true},
-      {"SELECT * FROM `into`", true},
-      {"SELECT NEXTVAL(s)", true},
-      {"SELECT * FROM hits FOR UPDATE", false},
-      {"SELECT * FROM hits WHERE hit_id IN (SELECT hit_id FROM hits FOR UPDATE)", false},
-      {"SELECT * FROM hits LOCK IN SHARE MODE", false},
-      {"SELECT * FROM hits FOR SHARE", false},
-      {"SELECT a INTO @x FROM t", false},
-      {"SELECT * FROM t INTO OUTFILE '/tmp/x'", false},
-      {"SELECT * FROM hits /*! FOR UPDATE */", false},
-      {"/*!40101 SELECT 1 */", false},
-      {"CALL p()", false},
-      {"INSERT INTO t VALUES (1) RETURNING id", false},
-      {"DELETE FROM t RETURNING id", false},
-      {"UPDATE t SET a = 1", false},
-      {"ANALYZE SELECT * FROM hits", false},
-      {"", false},
-      {"-- nothing", false},
+      {"SELECT * FROM hits", true, true},
+      {"  select * from hits where notes = 'FOR UPDATE' -- INTO", true, true},
+      {"WITH c AS (SELECT 1) SELECT * FROM c", true, true},
+      {"(SELECT 1) UNION (SELECT 2)", true, true},
+      {"VALUES (1), (2)", true, true},
+      {"SHOW TABLES", true, true},
+      {"DESCRIBE hits", true, true},
+      {"EXPLAIN SELECT * FROM hits", true, true},
+      {"SELECT * FROM `into`", true, true},
+      {"SELECT NEXTVAL(s)", true, true},
+      {"SELECT * FROM hits FOR UPDATE", false, true},
+      {"SELECT * FROM hits WHERE hit_id IN (SELECT hit_id FROM hits FOR UPDATE)", false, true},
+      {"SELECT * FROM hits LOCK IN SHARE MODE", false, true},
+      {"SELECT * FROM hits FOR SHARE", false, true},
+      {"SELECT a INTO @x FROM t", false, false},
+      {"SELECT * FROM t INTO OUTFILE '/tmp/x'", false, false},
+      {"SELECT * FROM hits /*! FOR UPDATE */", false, false},
+      {"/*!40101 SELECT 1 */", false, false},
+      {"CALL p()", false, false},
+      {"INSERT INTO t VALUES (1) RETURNING id", false, false},
+      {"DELETE FROM t RETURNING id", false, false},
+      {"UPDATE t SET a = 1", false, false},
+      {"ANALYZE SELECT * FROM hits", false, false},
+      {"", false, false},
+      {"-- nothing", false, false},
   };
-  for (const OpenCase& c : cases) EXPECT_EQ(MayStayOpen(c.statement), c.mayStayOpen) << c.statement;
+  for (const OpenCase& c : cases) {
+    EXPECT_EQ(MayStayOpen(c.statement), c.mayStayOpen) << c.statement;
+    EXPECT_EQ(WritesNothing(c.statement), c.writesNothing) << c.statement;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // stored, and never the station's connection; a statement given up on ends on the server too.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QThread>
 #include <future>
 #include <thread>
 
@@ -242,6 +244,31 @@ TEST_F(StationRecords, AnOperatorsLockOnTheRecordsCostsARecordReportedLostAndNev
   }
 }
 
+// The server's two limits end a record's insert in turns, in their own words (the lock wait's,
+// and the statement's when the lock wait is let run longer): one streak of failures, one box,
+// while the alert panel hears each.
+TEST_F(StationRecords, TheServersTwoLimitsEndingRecordsInTurnsShowOneBox) {
+  choose("Cet", "Tau Ceti");
+  const std::int32_t hit = frmDB->setHit(newHit(frmDB->setScan(newScan(1420000000)), 1420000100));
+  QStringList alerts;
+  QObject::connect(frmDB, &TfrmDB::storeFailed, frmDB, [&](const QString& text) { alerts << text; });
+  zoki::test::AdminConnection holder(db->name());
+  holder.exec("START TRANSACTION");
+  holder.value("SELECT COUNT(*) FROM zoki_data FOR UPDATE");
+  const int lockWait = frmDB->conDB.SelectValue("SELECT @@innodb_lock_wait_timeout").toInt();
+  for (const int wait : {lockWait, 100, lockWait}) {
+    frmDB->conDB.ExecSQL("SET SESSION innodb_lock_wait_timeout = ?", {wait});
+    EXPECT_EQ(frmDB->setZOKIData(record(hit)), 0) << "reported lost";
+  }
+  holder.exec("COMMIT");
+  ASSERT_EQ(alerts.size(), 3);
+  EXPECT_TRUE(alerts[0].contains("Lock wait timeout exceeded")) << alerts[0].toStdString();
+  EXPECT_TRUE(alerts[1].contains("max_statement_time exceeded")) << alerts[1].toStdString();
+  EXPECT_TRUE(alerts[2].contains("Lock wait timeout exceeded")) << alerts[2].toStdString();
+  EXPECT_EQ(dialogs.failures, QStringList{alerts[0]});
+  EXPECT_EQ(records(), 0);
+}
+
 // A lock that ends while the record waits for it: the record is stored once.
 TEST_F(StationRecords, ALockThatEndsWhileTheRecordWaitsLetsItBeStoredOnce) {
   choose("Cet", "Tau Ceti");
@@ -279,7 +306,8 @@ TEST_F(StationRecords, AStatementTheStationGaveUpOnIsEndedOnTheServer) {
   holder.value("SELECT COUNT(*) FROM zoki_data FOR UPDATE");
 
   EXPECT_EQ(frmDB->setZOKIData(record(hit)), 0) << "reported lost";
-  EXPECT_FALSE(serverRuns("INSERT INTO `zoki_data`"));
+  // Ended at once: the server takes a moment to let its thread go (the lock would hold it for good).
+  EXPECT_TRUE(serverEnds("INSERT INTO `zoki_data`", 2000));
   holder.exec("COMMIT");
   EXPECT_EQ(records(), 0) << "a record reported lost is not stored";
   expectStationConnectionWorks();
@@ -308,6 +336,8 @@ TEST_F(StationRecords, AGridStatementGivenUpOnNoLongerRunsOnTheServer) {
   } cases[] = {
       {"UPDATE pm2 SET n = n + 100 + SLEEP(5) * 0", true},
       {"SET SESSION max_statement_time = 0; UPDATE pm2 SET n = n + 100 + SLEEP(5) * 0", false},
+      // A read before it ran with no limit of the station's own: the write has its limit again.
+      {"SELECT seq FROM seq_1_to_3; UPDATE pm2 SET n = n + 100 + SLEEP(5) * 0", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -316,12 +346,80 @@ TEST_F(StationRecords, AGridStatementGivenUpOnNoLongerRunsOnTheServer) {
       dialogs.exceptions.clear();
       execute(&Ui::TfrmDB::moBirdsSQL, &Ui::TfrmDB::btnExecuteBirdsQuerySQL, c.text);
       EXPECT_EQ(dialogs.exceptions.size(), 1);
-      EXPECT_FALSE(serverRuns("UPDATE pm2")) << "a statement given up on runs on";
+      EXPECT_TRUE(serverEnds("UPDATE pm2", 2000)) << "a statement given up on runs on";
       EXPECT_EQ(admin().value("SELECT n FROM pm2").toInt(), 0);
       EXPECT_EQ(gridConnection() == before, c.serverEnds) << "the grid's connection is given up "
                                                              "only when the grid gave up";
     }
   }
+  expectStationConnectionWorks();
+}
+
+// A grid's session: the server keeps a result that nobody reads for ten seconds, ends a wait for
+// a lock before the grid would give up on it, and sets no time of its own to a read.
+TEST_F(StationRecords, AGridSessionKeepsAnUnreadResultTenSecondsAndLetsAReadRun) {
+  execute(&Ui::TfrmDB::moBirdsSQL, &Ui::TfrmDB::btnExecuteBirdsQuerySQL,
+          "SELECT @@net_write_timeout AS unread, @@max_statement_time AS statement, "
+          "@@innodb_lock_wait_timeout AS row_lock, @@lock_wait_timeout AS table_lock");
+  ASSERT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+  const TDBQuery* q = frmDB->quBirds;
+  EXPECT_EQ(q->Value(0, 0).toInt(), 10);
+  EXPECT_EQ(q->Value(0, 1).toDouble(), 0.0) << "the server's own (none here)";
+  EXPECT_EQ(q->Value(0, 2).toInt(), 1);
+  EXPECT_EQ(q->Value(0, 3).toInt(), 1);
+}
+
+// A result whose rows keep coming is read whole, however long the whole takes past the read
+// time-out: rows the server finds slowly, and rows the window reads slowly (busy elsewhere
+// for longer than the time-out, shorter than the time the server keeps a result unread).
+TEST_F(StationRecords, AGridResultWhoseRowsKeepComingIsReadWhole) {
+  const struct {
+    const char* name;
+    const char* text;
+    int busyMs;  // the window is busy elsewhere this long once the first rows show
+    int rows;
+  } cases[] = {
+      {"found slowly", "SELECT seq, REPEAT('x', 2000) AS pad, SLEEP(0.01) AS pause FROM seq_1_to_300", 0, 300},
+      {"read slowly", "SELECT seq, REPEAT('x', 1000) AS pad FROM seq_1_to_20000", 2500, 20000},
+  };
+  TDBQuery* q = frmDB->quBirds;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.exceptions.clear();
+    QElapsedTimer took;
+    took.start();
+    form().moBirdsSQL->setPlainText(c.text);
+    form().btnExecuteBirdsQuerySQL->click();
+    ASSERT_TRUE(q->CanFetchMore()) << "the rest comes in the window's free turns";
+    QThread::msleep(c.busyMs);
+    EXPECT_TRUE(readInBackground(q));
+    EXPECT_GT(took.elapsed(), 2000) << "the result took longer than the read time-out";
+    EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+    EXPECT_FALSE(q->Cut()) << q->Remark().toStdString();
+    ASSERT_EQ(q->RecordCount(), c.rows);
+    EXPECT_EQ(q->Value(c.rows - 1, 0).toInt(), c.rows);
+  }
+  expectStationConnectionWorks();
+}
+
+// A read whose answer does not come (a lock wait the text let run longer) is given up on after
+// the read time-out, and ended on the server; the grid runs the next text on a new connection.
+TEST_F(StationRecords, AGridReadWhoseAnswerDoesNotComeIsEndedOnTheServer) {
+  admin().exec("CREATE TABLE held (id INT PRIMARY KEY) ENGINE=InnoDB");
+  admin().exec("INSERT INTO held VALUES (1)");
+  zoki::test::AdminConnection holder(db->name());
+  holder.exec("START TRANSACTION");
+  holder.value("SELECT id FROM held FOR UPDATE");
+  execute(&Ui::TfrmDB::moBirdsSQL, &Ui::TfrmDB::btnExecuteBirdsQuerySQL,
+          "SET SESSION innodb_lock_wait_timeout = 100; SELECT id AS waits FROM held FOR UPDATE");
+  ASSERT_EQ(dialogs.exceptions.size(), 1);
+  EXPECT_TRUE(dialogs.exceptions[0].contains("Lost connection")) << dialogs.exceptions[0].toStdString();
+  EXPECT_TRUE(serverEnds("SELECT id AS waits")) << "a read given up on runs on";
+  holder.exec("ROLLBACK");
+  dialogs.exceptions.clear();
+  execute(&Ui::TfrmDB::moBirdsSQL, &Ui::TfrmDB::btnExecuteBirdsQuerySQL, "SELECT 7 AS seven");
+  EXPECT_TRUE(dialogs.exceptions.isEmpty()) << dialogs.exceptions.join('\n').toStdString();
+  EXPECT_EQ(frmDB->quBirds->Value(0, 0).toInt(), 7);
   expectStationConnectionWorks();
 }
 
@@ -334,7 +432,8 @@ TEST_F(StationRecords, AnUnreadResultIsGoneFromTheServerWithinTheStatedTime) {
   execute(&Ui::TfrmDB::moBirdsSQL, &Ui::TfrmDB::btnExecuteBirdsQuerySQL, text);
   ASSERT_TRUE(readInBackground(q));
   EXPECT_TRUE(q->Cut());
-  EXPECT_FALSE(serverRuns(text.left(20)));
+  // Within moments, not within the ten seconds the server would wait for the rest to be read.
+  EXPECT_TRUE(serverEnds(text.left(20), 2000));
 
   // A grid whose results the server keeps one second unread, and a window that does not turn.
   frmDB->conDB.Disconnect();

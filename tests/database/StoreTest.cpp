@@ -553,6 +553,14 @@ TEST_F(StoreTest, GettersWithTheConnectionClosedKeepTheirCachedRecords) {
             "dataset, ");
   cached.zml = "<ZOKI_Station/>";
   frmDB->getZOKIData();
+  EXPECT_EQ(dialogs.failures.size(), 1) << "the same streak";
+  // A read that works ends the streak; the next failure's box quotes the record it kept.
+  frmDB->conDB.Connect();
+  frmDB->getZOKIData();
+  frmDB->conDB.Disconnect();
+  cached.zml = "<ZOKI_Station/>";
+  frmDB->getZOKIData();
+  ASSERT_EQ(dialogs.failures.size(), 2);
   EXPECT_EQ(dialogs.failures.last(),
             "getZOKIData EDatabaseError: quZOKIData: Cannot perform this operation on a closed "
             "dataset, <ZOKI_Station/>");
@@ -765,14 +773,15 @@ TEST_F(StoreTest, AConnectRunsEachTableTextOnce) {
   const QString selects =
       "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
       "WHERE VARIABLE_NAME = 'COM_SELECT'";
-  EXPECT_EQ(frmDB->conDB.SelectValue(selects).toInt(), 1);  // the question itself
-  // Each query asks its own connection, details before their masters (a master's run moves
-  // them).
+  // The connection's question for the server's time when it opened, and the question itself.
+  EXPECT_EQ(frmDB->conDB.SelectValue(selects).toInt(), 2);
+  // Each query asks its own connection (which asked for the server's time too), details before
+  // their masters (a master's run moves them).
   for (TDBQuery* q : {frmDB->quBirds, frmDB->quZOKIData, frmDB->quHits, frmDB->quScans,
                       frmDB->quTargets, frmDB->quConstellations}) {
     q->setSQL("SHOW SESSION STATUS LIKE 'Com_select'");
     q->Open();
-    EXPECT_EQ(q->Value(0, q->FieldIndex("Value")).toInt(), 1) << q->Name.toStdString();
+    EXPECT_EQ(q->Value(0, q->FieldIndex("Value")).toInt(), 2) << q->Name.toStdString();
   }
 }
 

@@ -1,6 +1,6 @@
 // Failure boxes and waits of the timed work: a failure box holds nothing and stands once a streak,
-// a timer whose handler raises shows its failure that way, and a wait on a peer keeps painting
-// without running a timer or a click inside it.
+// whatever the wording of its failures; a timer whose handler raises shows its failure that way,
+// and a wait on a peer keeps painting without running a timer or a click inside it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -27,11 +27,15 @@ struct StreakCase {
   QStringList shown;
 };
 
-TEST_F(FailureBox, OneBoxAStreakOfTheSameFailure) {
+TEST_F(FailureBox, OneBoxAStreakOfFailures) {
   const StreakCase cases[] = {
       {"a streak shows once", {"lost", "lost", "lost"}, {"lost"}},
       {"a success ends the streak", {"lost", "", "lost"}, {"lost", "lost"}},
-      {"another failure is another streak", {"lost", "full", "full", "lost"}, {"lost", "full", "lost"}},
+      // The server's two time limits, firing in turn, say one cause in two wordings.
+      {"a change of wording goes on with the streak",
+       {"max_statement_time exceeded", "Lock wait timeout exceeded", "max_statement_time exceeded"},
+       {"max_statement_time exceeded"}},
+      {"after a success another failure opens its own box", {"lost", "", "full", "lost"}, {"lost", "full"}},
       {"a success alone shows nothing", {"", ""}, {}},
   };
   for (const StreakCase& c : cases) {
