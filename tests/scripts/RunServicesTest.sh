@@ -293,6 +293,15 @@ run_ports() {
   echo "$FTP_PORT"
   grep -Eo 'http://127\.0\.0\.1:[0-9]+' "$DATA/analyser-sim.log" | head -n 1 | sed 's/.*://'
 }
+# clear_leftovers: ends what a run that failed a case left, so that the next case starts clean.
+clear_leftovers() {
+  local p
+  for p in $(awk '$3 == "station" {print $1}' "$DATA/run.services" 2>/dev/null) \
+    $(awk '$3 != "station" {print $1}' "$DATA/run.services" 2>/dev/null); do
+    zoki_stop_pid "$p"
+  done
+  rm -f "$DATA/run.pid" "$DATA/run.services"
+}
 # nothing_left PIDS PORTS [OUTPUT]: every process and port of a run that ended is gone, and so are
 # its lists in the data folder (within 30 s: the station closes, the database shuts down); its
 # station ended before its X server (OUTPUT: what the run printed, default $OUT).
@@ -329,6 +338,7 @@ else
   ! grep -q 'left its station running' "$OUT" || fail "the next run found the killed run's station still running"
   expect_in_output "cannot listen on 127.0.0.1:$port (ZOKI_ANALYSER_PORT)"
   nothing_left "$all" "$ports" "$killed_out"
+  [ "$case_failed" -eq 0 ] || clear_leftovers
 fi
 end_case
 
@@ -416,9 +426,7 @@ else:
   nothing_left "$all" "$ports"
   if [ "$failures" -ne "$before" ]; then
     echo "# (hang-ups: $pattern)"
-    # What the run left would hold the next run's ports and data folder.
-    zoki_end_leftovers 2>/dev/null
-    rm -f "$DATA/run.pid"
+    clear_leftovers
     break
   fi
 done
