@@ -217,8 +217,8 @@ zoki_claim_data_dir() {
 # What a local run started, while it runs: one line a process, "PID START NAME", START being the
 # process's start time, so that a pid the system has given to another program since does not
 # count. The run's watch ends what the file names when the run ends, however it ends, and removes
-# the file; when the watch was killed too (kill -9 of both, a crash of the machine's memory), the
-# next run on the data folder ends what it names.
+# the file; when the watch was killed too (kill -9 of both), the next run on the data folder ends
+# what it names.
 zoki_services_file() {
   printf '%s/run.services\n' "$(zoki_data_dir)"
 }
