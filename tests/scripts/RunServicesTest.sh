@@ -419,7 +419,7 @@ else:
     hang_up()
     pause(float(pattern))
     hang_up()' "$RUN_PID" "$pattern"
-  wait "$RUN_PID"
+  wait "$RUN_PID" 2>/dev/null  # the shell would report the hang-up that ended it
   RUN_PID=""
   STATION_PID=""
   before=$failures
