@@ -30,8 +30,10 @@ WORK=$(mktemp -d /tmp/zoki-run-test.XXXXXX)
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
 # This build is configured, and its packages are there: the runs only bring the station up to date.
 export BUILD_DIR="$BUILD" ZOKI_RUN_BUILT=1
+# No display and Qt's own platform choice, as on a machine without a desktop: the run starts its
+# virtual X server and the station shows its windows there.
 unset ZOKI_CONFIG_DIR ZOKI_DATA_DIR ZOKI_ANALYSER_PORT ZOKI_ANALYSER_SIM ZOKI_ROTOR_SIM \
-  ZOKI_ANALYSER_URL ZOKI_ROTOR_DEVICE DISPLAY WAYLAND_DISPLAY
+  ZOKI_ANALYSER_URL ZOKI_ROTOR_DEVICE DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 mkdir -p "$HOME"
 DATA="$XDG_DATA_HOME/ZOKI"
 LOGINS="$XDG_CONFIG_HOME/ZOKI Net/logins.ini"
@@ -319,7 +321,7 @@ nothing_left() {
 }
 
 start_case "a run killed with kill -9: what it started ends, the station first; a run started at once waits for that"
-start_run
+start_session_run
 if [ -z "$STATION_PID" ]; then
   fail "the run did not start the station"
 else
@@ -384,20 +386,9 @@ else
 fi
 end_case
 
-start_case "hang-ups of the run's terminal, however they come, end the station first, then every service"
-# A closing terminal sends its run a hang-up, often a second one a few milliseconds later. A
-# signal that comes after a shell has begun to end but before it has shut further signals out
-# ends the shell at once; that gap is a fraction of a millisecond wide, so besides two hang-ups at
-# a few delays, one pattern is a stream of them 20 us apart for 5 ms, which always meets it.
-for pattern in "0" "0.001" "0.002" "0.005" "stream" "stream"; do
-  start_session_run
-  if [ -z "$STATION_PID" ]; then
-    fail "the run did not start the station (hang-ups: $pattern)"
-    break
-  fi
-  # Whatever the run started: the noted processes and every one below the run.
-  all="$(noted_pids) $(descendants "$RUN_PID")"
-  ports=$(run_ports)
+# hang_up PATTERN: hangs up the run's session: twice, PATTERN seconds apart, or "stream": once
+# every 20 us for 5 ms.
+hang_up() {
   /usr/bin/python3 -c '
 import os, signal, sys, time
 group, pattern = int(sys.argv[1]), sys.argv[2]
@@ -418,8 +409,25 @@ if pattern == "stream":
 else:
     hang_up()
     pause(float(pattern))
-    hang_up()' "$RUN_PID" "$pattern"
-  wait "$RUN_PID" 2>/dev/null  # the shell would report the hang-up that ended it
+    hang_up()' "$RUN_PID" "$1"
+}
+
+start_case "hang-ups of the run's terminal, however they come, end the station first, then every service"
+# A closing terminal sends its run a hang-up, often a second one a few milliseconds later. A
+# signal that comes after a shell has begun to end but before it has shut further signals out
+# ends the shell at once; that gap is a fraction of a millisecond wide, so besides two hang-ups at
+# a few delays, one pattern is a stream of them 20 us apart for 5 ms, which always meets it.
+for pattern in "0" "0.001" "0.002" "0.005" "stream" "stream"; do
+  start_session_run
+  if [ -z "$STATION_PID" ]; then
+    fail "the run did not start the station (hang-ups: $pattern)"
+    break
+  fi
+  # Whatever the run started: the noted processes and every one below the run.
+  all="$(noted_pids) $(descendants "$RUN_PID")"
+  ports=$(run_ports)
+  # The shell would report the hang-up that ended the run, as soon as it sees it.
+  { hang_up "$pattern"; wait "$RUN_PID"; } 2>/dev/null
   RUN_PID=""
   STATION_PID=""
   before=$failures
