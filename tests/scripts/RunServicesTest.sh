@@ -269,19 +269,24 @@ gone() {
 
 # start_session_run: starts the script leading a session of its own, as in a terminal (a hang-up
 # reaches that session), and waits until its station has shown its main window; sets RUN_PID and
-# STATION_PID (empty when the station did not show).
+# STATION_PID (empty when the station did not show), STARTED (every process the run started: the
+# noted ones and every one below the run) and PORTS (where its services listen).
 start_session_run() {
   setsid "$SRC/scripts/run" >"$OUT" 2>&1 </dev/null &
   RUN_PID=$!
   STATION_PID=""
-  local station="" _
+  local station _
   for _ in $(seq 1 1200); do
     station=$(awk '$3 == "station" {print $1}' "$DATA/run.services" 2>/dev/null)
-    [ -n "$station" ] && shown "$station" && break
+    if [ -n "$station" ] && shown "$station"; then
+      STATION_PID=$station
+      STARTED="$(noted_pids) $(descendants "$RUN_PID")"
+      PORTS=$(run_ports)
+      return 0
+    fi
     kill -0 "$RUN_PID" 2>/dev/null || return 0
     sleep 0.25
   done
-  STATION_PID=$station
 }
 # shown PID: whether the program PID shows a window on its X server.
 shown() {
@@ -325,8 +330,6 @@ start_session_run
 if [ -z "$STATION_PID" ]; then
   fail "the run did not start the station"
 else
-  all="$(noted_pids) $(descendants "$RUN_PID")"
-  ports=$(run_ports)
   kill -9 "$RUN_PID"
   wait "$RUN_PID" 2>/dev/null
   RUN_PID=""
@@ -339,7 +342,7 @@ else
   release "$HOLDER"
   ! grep -q 'left its station running' "$OUT" || fail "the next run found the killed run's station still running"
   expect_in_output "cannot listen on 127.0.0.1:$port (ZOKI_ANALYSER_PORT)"
-  nothing_left "$all" "$ports" "$killed_out"
+  nothing_left "$STARTED" "$PORTS" "$killed_out"
   [ "$case_failed" -eq 0 ] || clear_leftovers
 fi
 end_case
@@ -423,15 +426,12 @@ for pattern in "0" "0.001" "0.002" "0.005" "stream" "stream"; do
     fail "the run did not start the station (hang-ups: $pattern)"
     break
   fi
-  # Whatever the run started: the noted processes and every one below the run.
-  all="$(noted_pids) $(descendants "$RUN_PID")"
-  ports=$(run_ports)
   # The shell would report the hang-up that ended the run, as soon as it sees it.
   { hang_up "$pattern"; wait "$RUN_PID"; } 2>/dev/null
   RUN_PID=""
   STATION_PID=""
   before=$failures
-  nothing_left "$all" "$ports"
+  nothing_left "$STARTED" "$PORTS"
   if [ "$failures" -ne "$before" ]; then
     echo "# (hang-ups: $pattern)"
     clear_leftovers
