@@ -107,7 +107,7 @@ zoki_stop_pid() {
   kill "$pid" 2>/dev/null || return 0
   local i
   for i in $(seq 1 80); do
-    kill -0 "$pid" 2>/dev/null || return 0
+    [ -n "$(zoki_start_time "$pid")" ] || return 0
     sleep 0.25
   done
   kill -9 "$pid" 2>/dev/null || true
@@ -184,9 +184,10 @@ zoki_data_dir() {
 
 # zoki_claim_data_dir: a local run holds its data folder (its database, FTP server, simulators and
 # their ports) alone. The claim is the file run.pid there, made at once or not at all; a second run
-# that finds it held by a run still alive stops, naming that run, and changes nothing. A claim left
-# by a run that was killed is taken over, and what that run left running is dealt with first
-# (zoki_end_leftovers): its station still alive stops this run too.
+# that finds it held by a run still alive stops, naming that run, and changes nothing. A run that
+# has just ended may still be ending what it started (zoki_watch_run): this run waits for that. A
+# claim left by a run that was killed with its watch is taken over, and what that run left running
+# is dealt with first (zoki_end_leftovers): its station still alive stops this run too.
 zoki_claim_data_dir() {
   local data; data=$(zoki_data_dir)
   local file="$data/run.pid" pid _
@@ -200,11 +201,11 @@ zoki_claim_data_dir() {
         "runs) before starting it again. Nothing was changed." >&2
       return 1
     fi
+    zoki_wait_for_watch "$pid"
     zoki_station_left "$pid" && return 1
     # A claim that is there (empty too, when its run was killed as it wrote it) is a dead run's.
     [ ! -e "$file" ] || rm -f "$file"
     if (set -C; echo "$$" >"$file") 2>/dev/null; then
-      ZOKI_RUN_CLAIM="$file"
       zoki_end_leftovers "$pid"
       return 0
     fi
@@ -215,13 +216,16 @@ zoki_claim_data_dir() {
 
 # What a local run started, while it runs: one line a process, "PID START NAME", START being the
 # process's start time, so that a pid the system has given to another program since does not
-# count. A run that ends removes the file; a run that was killed (kill -9, a crash) leaves it, and
-# the next run on the data folder ends what it names.
+# count. The run's watch ends what the file names when the run ends, however it ends, and removes
+# the file; when the watch was killed too (kill -9 of both), the next run on the data folder ends
+# what it names.
 zoki_services_file() {
   printf '%s/run.services\n' "$(zoki_data_dir)"
 }
 
 # zoki_start_time PID: the process's start time (clock ticks after boot); nothing when it is gone.
+# A process that has ended counts as gone before its parent has collected it: a service whose run
+# has ended belongs to the system's first process, which may never collect it.
 zoki_start_time() {
   local stat
   stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
@@ -229,16 +233,31 @@ zoki_start_time() {
   stat=${stat##*) }
   # shellcheck disable=SC2086
   set -- $stat
+  [ "$1" != Z ] || return 0
   printf '%s\n' "${20}"
 }
 
-# zoki_note_service NAME PID: PID, started by this run, is its NAME ("station" for the station).
+# zoki_note_service NAME PID: PID, started by this run, is its NAME ("station" for the station,
+# "watch" for its watch).
 zoki_note_service() {
   local name="$1" pid="$2" start
   [ -n "$pid" ] || return 0
   start=$(zoki_start_time "$pid")
   [ -n "$start" ] || return 0
   printf '%s %s %s\n' "$pid" "$start" "$name" >>"$(zoki_services_file)"
+}
+
+# zoki_start_service NAME COMMAND...: starts COMMAND in the background as the local run's service
+# NAME, in a session of its own: a hang-up of the run's terminal reaches the run and the station
+# only, and the station is stopped first, while the services it closes its work with are still
+# there. The process notes itself as NAME before it becomes the service, so a run that ends at any
+# moment leaves none of its services unnoted. Its output goes where the call's does: redirect the
+# call, so that a log is emptied before the service starts. Sets ZOKI_SERVICE_PID.
+zoki_start_service() {
+  local name="$1"
+  shift
+  (zoki_note_service "$name" "$BASHPID" && exec setsid "$@") &
+  ZOKI_SERVICE_PID=$!
 }
 
 # zoki_left_running: the processes of the services file still alive as they were noted, as
@@ -265,11 +284,11 @@ zoki_killed_run() {
 zoki_station_left() {
   local station="" pid name list=""
   while read -r pid name; do
-    if [ "$name" = station ]; then
-      station=$pid
-    else
-      list="${list:+$list, }its $name (pid $pid)"
-    fi
+    case "$name" in
+      station) station=$pid ;;
+      watch) ;;
+      *) list="${list:+$list, }its $name (pid $pid)" ;;
+    esac
   done < <(zoki_left_running)
   [ -n "$station" ] || return 1
   echo "run: $(zoki_killed_run "$1") left its station running: pid $station, started" \
@@ -280,16 +299,56 @@ zoki_station_left() {
   return 0
 }
 
+# zoki_end_noted: ends what the services file names and is still running, the station first (it
+# closes its scan in the database, on its X server; both are still up), then the services; forgets
+# the list. Prints what it ended, as "its NAME (pid N)" joined with commas.
+zoki_end_noted() {
+  local pid name station="" ended="" rest=()
+  while read -r pid name; do
+    case "$name" in
+      station) station="$pid" ;;
+      watch) ;;
+      *) rest+=("$pid" "$name") ;;
+    esac
+  done < <(zoki_left_running)
+  if [ -n "$station" ]; then
+    zoki_stop_pid "$station"
+    ended="its station (pid $station)"
+  fi
+  set -- "${rest[@]}"
+  while [ $# -gt 0 ]; do
+    zoki_stop_pid "$1"
+    ended="${ended:+$ended, }its $2 (pid $1)"
+    shift 2
+  done
+  rm -f "$(zoki_services_file)"
+  printf '%s\n' "$ended"
+}
+
 # zoki_end_leftovers OLD_RUN_PID: ends the services a run that was killed left running (its station
 # is gone: zoki_station_left), says which, and forgets them.
 zoki_end_leftovers() {
-  local pid name ended=""
-  while read -r pid name; do
-    zoki_stop_pid "$pid"
-    ended="${ended:+$ended, }its $name (pid $pid)"
-  done < <(zoki_left_running)
-  rm -f "$(zoki_services_file)"
+  local ended; ended=$(zoki_end_noted)
   [ -z "$ended" ] || echo "run: $(zoki_killed_run "$1") left services running; ended them: $ended." >&2
+}
+
+# zoki_wait_for_watch OLD_RUN_PID: waits while the watch of a run that is gone still ends what that
+# run started (zoki_watch_run; the station's close and the database's shutdown take seconds).
+zoki_wait_for_watch() {
+  local pid name watch="" said=""
+  while :; do
+    watch=""
+    while read -r pid name; do
+      [ "$name" = watch ] && watch="$pid"
+    done < <(zoki_left_running)
+    [ -n "$watch" ] || return 0
+    if [ -z "$said" ]; then
+      echo "run: the last run of this data folder${1:+ (scripts/run, pid $1)} has ended; its watch" \
+        "(pid $watch) is still ending what it started. Waiting for it." >&2
+      said=1
+    fi
+    sleep 0.25
+  done
 }
 
 # zoki_is_local_run PID: whether PID is a scripts/run that is alive.
@@ -298,13 +357,46 @@ zoki_is_local_run() {
     tr '\0' '\n' <"/proc/$1/cmdline" 2>/dev/null | grep -Eq '(^|/)scripts/run$'
 }
 
-# zoki_release_data_dir: gives up the claim zoki_claim_data_dir made, with the list of what the run
-# started (it has stopped all of it by then).
-zoki_release_data_dir() {
-  if [ -n "${ZOKI_RUN_CLAIM:-}" ] && [ "$(cat "$ZOKI_RUN_CLAIM" 2>/dev/null)" = "$$" ]; then
-    rm -f "$(zoki_services_file)"
-    rm -f "$ZOKI_RUN_CLAIM"
+# zoki_end_run RUN_PID: ends what the run RUN_PID started (zoki_end_noted) and gives up the claim
+# zoki_claim_data_dir made for it. Does nothing once the claim is not that run's (ended already,
+# or taken over by the next run).
+zoki_end_run() {
+  local claim; claim="$(zoki_data_dir)/run.pid"
+  [ "$(cat "$claim" 2>/dev/null)" = "$1" ] || return 0
+  zoki_end_noted >/dev/null
+  rm -f "$claim"
+}
+
+# zoki_watch_run: what this run starts ends with it, however the run ends: at the station's end, a
+# failure, Ctrl+C, a kill (-9 too), or a hang-up of its terminal, which often comes twice a few
+# milliseconds apart, and a second signal can end a shell in the middle of its own clean-up. So the
+# clean-up is the watch's, a process in a session of its own that ignores those signals from its
+# start (a terminal's hang-up does not reach it). It waits on a pipe from the run: a line, or the
+# pipe's close when the run is gone, however it went. Then it ends what the services file names,
+# the station first, and gives up the run's claim on the data folder. Sets ZOKI_WATCH_PID.
+zoki_watch_run() {
+  local here; here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  local data; data=$(zoki_data_dir)
+  local run=$$
+  # The pipe's ends are closed in every program the run starts, so only the run holds it open.
+  coproc ZOKI_WATCH_PIPE {
+    trap '' HUP INT TERM PIPE
+    ZOKI_DATA_DIR="$data" exec setsid bash -c '. "$1"; zoki_note_service watch "$$"; read -r _
+      zoki_end_run "$2"' zoki-watch "$here/services.sh" "$run" >/dev/null
+  }
+  ZOKI_WATCH_PID=$ZOKI_WATCH_PIPE_PID
+  ZOKI_WATCH_FD=${ZOKI_WATCH_PIPE[1]}
+}
+
+# zoki_end_watched_run: at the run's end, has its watch end what it started and waits for it;
+# ends it here when the watch is gone.
+zoki_end_watched_run() {
+  local fd="${ZOKI_WATCH_FD:-}" pid="${ZOKI_WATCH_PID:-}"
+  if [ -n "$fd" ]; then
+    exec {fd}>&-
   fi
+  [ -z "$pid" ] || wait "$pid" 2>/dev/null
+  zoki_end_run $$
 }
 
 # zoki_start_station_mariadb: the local run's private MariaDB. Its data folder persists under the
@@ -353,14 +445,10 @@ zoki_start_station_mariadb() {
         "$(zoki_logins_file)." >&2
       return 1
     fi
-    # Each service of the local run runs in a session of its own: a hang-up of the run's terminal
-    # reaches the run and the station only, and the run stops the station first, while the
-    # services it closes its work with are still there.
-    setsid mariadbd --no-defaults "${user_opt[@]}" --datadir="$dir/data" --socket="$sock" \
-      --port="$port" --bind-address=127.0.0.1 --skip-log-bin --pid-file="$dir/mariadbd.pid" \
-      >>"$dir/mariadbd.log" 2>&1 &
-    ZOKI_STATION_MARIADB_PID=$!
-    zoki_note_service "database server" "$ZOKI_STATION_MARIADB_PID"
+    zoki_start_service "database server" mariadbd --no-defaults "${user_opt[@]}" --datadir="$dir/data" \
+      --socket="$sock" --port="$port" --bind-address=127.0.0.1 --skip-log-bin \
+      --pid-file="$dir/mariadbd.pid" >>"$dir/mariadbd.log" 2>&1
+    ZOKI_STATION_MARIADB_PID=$ZOKI_SERVICE_PID
     local i
     for i in $(seq 1 120); do
       mariadb-admin --no-defaults --socket="$sock" -u"$admin" ping >/dev/null 2>&1 && break
@@ -491,10 +579,9 @@ zoki_start_station_ftp() {
       "port as \"FTPPort\" in the group \"Status\" of $settings." >&2
     return 1
   fi
-  setsid /usr/bin/python3 "$root/tools/zoki-ftp-server.py" --host 127.0.0.1 --port "$STATUS_PORT" \
-    --dir "$dir/root" --logins "$logins" >"$dir/server.log" 2>&1 &
-  ZOKI_STATION_FTP_PID=$!
-  zoki_note_service "FTP server" "$ZOKI_STATION_FTP_PID"
+  zoki_start_service "FTP server" /usr/bin/python3 "$root/tools/zoki-ftp-server.py" --host 127.0.0.1 \
+    --port "$STATUS_PORT" --dir "$dir/root" --logins "$logins" >"$dir/server.log" 2>&1
+  ZOKI_STATION_FTP_PID=$ZOKI_SERVICE_PID
   if ! zoki_wait_for_line "$dir/server.log" 'listening on' "$ZOKI_STATION_FTP_PID"; then
     zoki_service_failed "the status report's FTP server" "$ZOKI_STATION_FTP_PID" "$dir/server.log"
     ZOKI_STATION_FTP_PID=""
@@ -529,10 +616,9 @@ zoki_start_analyser_sim() {
     fi
     port=0
   fi
-  setsid "$build/tools/zoki-analyser-sim" --port "$port" --snapshot-dir "$status" \
-    --waterfall "$status/waterfall.jpg" >"$log" 2>&1 &
-  ZOKI_ANALYSER_SIM_PID=$!
-  zoki_note_service "analyser simulator" "$ZOKI_ANALYSER_SIM_PID"
+  zoki_start_service "analyser simulator" "$build/tools/zoki-analyser-sim" --port "$port" \
+    --snapshot-dir "$status" --waterfall "$status/waterfall.jpg" >"$log" 2>&1
+  ZOKI_ANALYSER_SIM_PID=$ZOKI_SERVICE_PID
   if ! zoki_wait_for_line "$log" 'listening on http://' "$ZOKI_ANALYSER_SIM_PID"; then
     zoki_service_failed "the analyser simulator" "$ZOKI_ANALYSER_SIM_PID" "$log"
     ZOKI_ANALYSER_SIM_PID=""
@@ -556,9 +642,9 @@ zoki_start_rotor_sim() {
   local line="$data/rotor-line" log="$data/rotor-sim.log"
   ZOKI_ROTOR_SIM_PID=""
   mkdir -p "$data" || return 1
-  setsid "$build/tools/zoki-rotor-sim" --link "$line" --az-start 40 --el-start 20 >"$log" 2>&1 &
-  ZOKI_ROTOR_SIM_PID=$!
-  zoki_note_service "rotor simulator" "$ZOKI_ROTOR_SIM_PID"
+  zoki_start_service "rotor simulator" "$build/tools/zoki-rotor-sim" --link "$line" --az-start 40 \
+    --el-start 20 >"$log" 2>&1
+  ZOKI_ROTOR_SIM_PID=$ZOKI_SERVICE_PID
   if ! zoki_wait_for_line "$log" '^device ' "$ZOKI_ROTOR_SIM_PID"; then
     zoki_service_failed "the rotor simulator" "$ZOKI_ROTOR_SIM_PID" "$log"
     ZOKI_ROTOR_SIM_PID=""
@@ -580,9 +666,9 @@ zoki_start_xvfb() {
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
     rm -f "$auth"
     (umask 077 && : >"$auth" && xauth -q -f "$auth" add ":$n" . "$cookie") || return 1
-    setsid Xvfb ":$n" -screen 0 1680x1050x24 -nolisten tcp -auth "$auth" >"$log" 2>&1 &
-    ZOKI_XVFB_PID=$!
-    zoki_note_service "virtual X server" "$ZOKI_XVFB_PID"
+    zoki_start_service "virtual X server" Xvfb ":$n" -screen 0 1680x1050x24 -nolisten tcp -auth "$auth" \
+      >"$log" 2>&1
+    ZOKI_XVFB_PID=$ZOKI_SERVICE_PID
     for i in $(seq 1 40); do
       [ -S "/tmp/.X11-unix/X$n" ] && break
       kill -0 "$ZOKI_XVFB_PID" 2>/dev/null || break

@@ -4,8 +4,10 @@
 # default port, which the simulator leaves for a free one (it says which, and the station is
 # started pointed there). A rotor simulator that cannot make its line stops the run too. Every
 # case runs the real script with settings and data folders of its own; it reaches the station
-# only when every service came up. Also: the logins file the first run writes has one
-# [Passwords] group.
+# only when every service came up. A run ended every way (its station closed, kill -9, its
+# terminal's hang-ups at any pace) leaves nothing running, no port held and no list in its data
+# folder; a second run beside a live one changes nothing. Also: the logins file the first run
+# writes has one [Passwords] group.
 #   RunServicesTest.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 SRC=$(cd "$1" && pwd)
@@ -26,9 +28,12 @@ fi
 . "$SRC/scripts/services.sh"
 WORK=$(mktemp -d /tmp/zoki-run-test.XXXXXX)
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
-export BUILD_DIR="$BUILD"
+# This build is configured, and its packages are there: the runs only bring the station up to date.
+export BUILD_DIR="$BUILD" ZOKI_RUN_BUILT=1
+# No display and Qt's own platform choice, as on a machine without a desktop: the run starts its
+# virtual X server and the station shows its windows there.
 unset ZOKI_CONFIG_DIR ZOKI_DATA_DIR ZOKI_ANALYSER_PORT ZOKI_ANALYSER_SIM ZOKI_ROTOR_SIM \
-  ZOKI_ANALYSER_URL ZOKI_ROTOR_DEVICE DISPLAY WAYLAND_DISPLAY
+  ZOKI_ANALYSER_URL ZOKI_ROTOR_DEVICE DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 mkdir -p "$HOME"
 DATA="$XDG_DATA_HOME/ZOKI"
 LOGINS="$XDG_CONFIG_HOME/ZOKI Net/logins.ini"
@@ -99,9 +104,15 @@ run_stops() {
   ! grep -q 'starting the station' "$OUT" || fail "the station was started"
 }
 
+# alive PID: whether the process runs (one that has ended and waits to be collected does not:
+# the system's first process may never collect what a run that ended left it).
+alive() {
+  [ -n "$(zoki_start_time "$1")" ]
+}
+
 # services_down: every service the run started has stopped again.
 services_down() {
-  if [ -s "$DATA/mariadb/mariadbd.pid" ] && kill -0 "$(cat "$DATA/mariadb/mariadbd.pid")" 2>/dev/null; then
+  if [ -s "$DATA/mariadb/mariadbd.pid" ] && alive "$(cat "$DATA/mariadb/mariadbd.pid")"; then
     fail "the database server still runs"
   fi
   if [ -n "${FTP_PORT:-}" ] && zoki_port_taken "$FTP_PORT"; then
@@ -231,7 +242,7 @@ else
   ! grep -Eq 'setup:|Building|cannot listen|taken by' "$OUT" || fail "the second run went on"
   after=$(cd "$WORK" && find config data home -path data/ZOKI/mariadb/data -prune -o -printf '%p %s %T@\n' 2>/dev/null | sort)
   [ "$before" = "$after" ] || fail "the second run changed files: $(diff <(echo "$before") <(echo "$after"))"
-  kill -0 "$STATION_PID" 2>/dev/null || fail "the first run's station ended"
+  alive "$STATION_PID" || fail "the first run's station ended"
   zoki_port_taken "$ftp_port" || fail "the first run's FTP server ended"
   mariadb-admin --no-defaults --socket="$DATA/mariadb/mysql.sock" -u"$(id -un)" ping >/dev/null 2>&1 ||
     fail "the first run's database server ended"
@@ -249,22 +260,103 @@ noted_pids() {
 gone() {
   local p _
   for _ in $(seq 1 120); do
-    for p in "$@"; do kill -0 "$p" 2>/dev/null && break; p=""; done
+    for p in "$@"; do alive "$p" && break; p=""; done
     [ -z "$p" ] && return 0
     sleep 0.25
   done
   return 1
 }
 
-start_case "a run that was killed: the next one names the station it left and changes nothing, then ends what it left"
+# start_session_run: starts the script leading a session of its own, as in a terminal (a hang-up
+# reaches that session), and waits until its station has shown its main window; sets RUN_PID and
+# STATION_PID (empty when the station did not show), STARTED (every process the run started: the
+# noted ones and every one below the run) and PORTS (where its services listen).
+start_session_run() {
+  setsid "$SRC/scripts/run" >"$OUT" 2>&1 </dev/null &
+  RUN_PID=$!
+  STATION_PID=""
+  local station _
+  for _ in $(seq 1 1200); do
+    station=$(awk '$3 == "station" {print $1}' "$DATA/run.services" 2>/dev/null)
+    if [ -n "$station" ] && shown "$station"; then
+      STATION_PID=$station
+      STARTED="$(noted_pids) $(descendants "$RUN_PID")"
+      PORTS=$(run_ports)
+      return 0
+    fi
+    kill -0 "$RUN_PID" 2>/dev/null || return 0
+    sleep 0.25
+  done
+}
+# shown PID: whether the program PID shows a window on its X server.
+shown() {
+  local env; env=$(tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null) || return 1
+  env DISPLAY="$(sed -n 's/^DISPLAY=//p' <<<"$env")" XAUTHORITY="$(sed -n 's/^XAUTHORITY=//p' <<<"$env")" \
+    xdotool search --onlyvisible --pid "$1" >/dev/null 2>&1
+}
+# run_ports: the ports the running run's services listen on.
+run_ports() {
+  cat "$DATA/mariadb/port"
+  echo "$FTP_PORT"
+  grep -Eo 'http://127\.0\.0\.1:[0-9]+' "$DATA/analyser-sim.log" | head -n 1 | sed 's/.*://'
+}
+# clear_leftovers: ends what a run that failed a case left, so that the next case starts clean.
+clear_leftovers() {
+  local p
+  for p in $(awk '$3 == "station" {print $1}' "$DATA/run.services" 2>/dev/null) \
+    $(awk '$3 != "station" {print $1}' "$DATA/run.services" 2>/dev/null); do
+    zoki_stop_pid "$p"
+  done
+  rm -f "$DATA/run.pid" "$DATA/run.services"
+}
+# nothing_left PIDS PORTS [OUTPUT]: every process and port of a run that ended is gone, and so are
+# its lists in the data folder (within 30 s: the station closes, the database shuts down); its
+# station ended before its X server (OUTPUT: what the run printed, default $OUT).
+nothing_left() {
+  local p _
+  gone $1 || fail "processes of the run outlived it: $(for p in $1; do alive "$p" && ps -o pid=,comm= -p "$p"; done)"
+  for p in $2; do zoki_port_taken "$p" && fail "port $p is still taken"; done
+  for _ in $(seq 1 120); do
+    [ ! -e "$DATA/run.services" ] && [ ! -e "$DATA/run.pid" ] && break
+    sleep 0.25
+  done
+  [ ! -e "$DATA/run.services" ] && [ ! -e "$DATA/run.pid" ] || fail "the run left its lists in the data folder"
+  ! grep -q 'X11 connection broke' "${3:-$OUT}" || fail "the station lost its X server before it ended"
+  services_down
+}
+
+start_case "a run killed with kill -9: what it started ends, the station first; a run started at once waits for that"
+start_session_run
+if [ -z "$STATION_PID" ]; then
+  fail "the run did not start the station"
+else
+  kill -9 "$RUN_PID"
+  wait "$RUN_PID" 2>/dev/null
+  RUN_PID=""
+  STATION_PID=""
+  killed_out="$WORK/killed-run.out"
+  mv "$OUT" "$killed_out"
+  port=$(zoki_free_port)
+  hold "$port"
+  run_stops ZOKI_ANALYSER_PORT="$port"
+  release "$HOLDER"
+  ! grep -q 'left its station running' "$OUT" || fail "the next run found the killed run's station still running"
+  expect_in_output "cannot listen on 127.0.0.1:$port (ZOKI_ANALYSER_PORT)"
+  nothing_left "$STARTED" "$PORTS" "$killed_out"
+  [ "$case_failed" -eq 0 ] || clear_leftovers
+fi
+end_case
+
+start_case "a run killed with its watch: the next one names the station it left and changes nothing, then ends what it left"
 start_run
 if [ -z "$STATION_PID" ]; then
   fail "the run did not start the station"
 else
-  left=$(noted_pids | grep -vx "$STATION_PID")
+  left=$(awk '$3 != "station" && $3 != "watch" {print $1}' "$DATA/run.services")
   [ "$(echo "$left" | wc -w)" -eq 5 ] || fail "the run noted $(echo "$left" | wc -w) services: $(cat "$DATA/run.services")"
   killed=$RUN_PID
-  kill -9 "$RUN_PID"
+  # The watch first: it would end what the run started once the run is gone.
+  kill -9 $(awk '$3 == "watch" {print $1}' "$DATA/run.services") "$RUN_PID"
   wait "$RUN_PID" 2>/dev/null
   RUN_PID=""
   before=$(cd "$WORK" && find config data home -path data/ZOKI/mariadb/data -prune -o -printf '%p %s %T@\n' 2>/dev/null | sort)
@@ -276,7 +368,7 @@ else
   ! grep -Eq 'cannot listen|Stop that program|setup:|Building' "$OUT" || fail "the run went on, or advised another station"
   after=$(cd "$WORK" && find config data home -path data/ZOKI/mariadb/data -prune -o -printf '%p %s %T@\n' 2>/dev/null | sort)
   [ "$before" = "$after" ] || fail "the run changed files: $(diff <(echo "$before") <(echo "$after"))"
-  for p in $STATION_PID $left; do kill -0 "$p" 2>/dev/null || fail "process $p of the killed run ended"; done
+  for p in $STATION_PID $left; do alive "$p" || fail "process $p of the killed run ended"; done
 
   # Its station closed: the next run ends the services the killed run left, then goes its way
   # (here it stops at an analyser port that is taken, after its database and FTP server came
@@ -297,31 +389,55 @@ else
 fi
 end_case
 
-start_case "a hang-up of the run's terminal ends the station first, then every service"
-# The run leads a session of its own, as in a terminal; the hang-up reaches that session.
-setsid "$SRC/scripts/run" >"$OUT" 2>&1 </dev/null &
-RUN_PID=$!
-STATION_PID=""
-for _ in $(seq 1 1200); do
-  STATION_PID=$(awk '$3 == "station" {print $1}' "$DATA/run.services" 2>/dev/null)
-  [ -n "$STATION_PID" ] && break
-  kill -0 "$RUN_PID" 2>/dev/null || break
-  sleep 0.5
-done
-if [ -z "$STATION_PID" ]; then
-  fail "the run did not start the station"
-else
-  sleep 3  # the station up and connected to its X server
-  all=$(noted_pids)
-  kill -HUP -- "-$RUN_PID"
-  wait "$RUN_PID"
+# hang_up PATTERN: hangs up the run's session: twice, PATTERN seconds apart, or "stream": once
+# every 20 us for 5 ms.
+hang_up() {
+  /usr/bin/python3 -c '
+import os, signal, sys, time
+group, pattern = int(sys.argv[1]), sys.argv[2]
+def pause(seconds):  # to the microsecond, as a sleep is not
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        pass
+def hang_up():
+    try:
+        os.killpg(group, signal.SIGHUP)
+    except ProcessLookupError:
+        pass
+if pattern == "stream":
+    end = time.monotonic() + 0.005
+    while time.monotonic() < end:
+        hang_up()
+        pause(0.00002)
+else:
+    hang_up()
+    pause(float(pattern))
+    hang_up()' "$RUN_PID" "$1"
+}
+
+start_case "hang-ups of the run's terminal, however they come, end the station first, then every service"
+# A closing terminal sends its run a hang-up, often a second one a few milliseconds later. A
+# signal that comes after a shell has begun to end but before it has shut further signals out
+# ends the shell at once; that gap is a fraction of a millisecond wide, so besides two hang-ups at
+# a few delays, one pattern is a stream of them 20 us apart for 5 ms, which always meets it.
+for pattern in "0" "0.001" "0.002" "0.005" "stream" "stream"; do
+  start_session_run
+  if [ -z "$STATION_PID" ]; then
+    fail "the run did not start the station (hang-ups: $pattern)"
+    break
+  fi
+  # The shell would report the hang-up that ended the run, as soon as it sees it.
+  { hang_up "$pattern"; wait "$RUN_PID"; } 2>/dev/null
   RUN_PID=""
-  gone $all || fail "processes of the run outlived it: $(for p in $all; do kill -0 "$p" 2>/dev/null && ps -o comm= -p "$p"; done)"
-  ! grep -q 'X11 connection broke' "$OUT" || fail "the station lost its X server before it ended"
-  [ ! -e "$DATA/run.services" ] && [ ! -e "$DATA/run.pid" ] || fail "the run left its lists in the data folder"
   STATION_PID=""
-  services_down
-fi
+  before=$failures
+  nothing_left "$STARTED" "$PORTS"
+  if [ "$failures" -ne "$before" ]; then
+    echo "# (hang-ups: $pattern)"
+    clear_leftovers
+    break
+  fi
+done
 end_case
 
 start_case "a claim left by a run that was killed does not stop the next run"
