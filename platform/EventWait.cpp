@@ -605,7 +605,9 @@ void waitPaintingOnly(const std::function<bool()>& work, std::atomic<bool>& abor
           stalled = true;
           paintOnly.showWaitCursor();
         },
-        [] { showBusyCursor(held()); });
+        [] {
+          if (!held().input.empty()) showBusyCursor(held());
+        });
     TWaitClock* const outerClock = std::exchange(g_clock, &clock);
     struct Restore {
       TWaitClock* outer;
