@@ -147,33 +147,25 @@ THTTPChannel::~THTTPChannel() {
   api_->slist_free_all(headers_);
 }
 
-void THTTPChannel::End() {
-  ending_ = true;
-  endBy();
-}
+void THTTPChannel::End() { ending_ = true; }
 
 void THTTPChannel::Resume() {
   ending_ = false;
-  endBy_ = 0;
   endUnanswered_ = false;
 }
 
-std::chrono::steady_clock::time_point THTTPChannel::endBy() {
-  using std::chrono::steady_clock;
-  if (!ending_) return steady_clock::time_point::max();
-  // A stop signal only sets the flag: the end's grace begins when the channel first sees it.
-  steady_clock::rep by = endBy_.load();
-  if (by == 0) {
-    const steady_clock::rep mine = (steady_clock::now() + kEndGrace).time_since_epoch().count();
-    by = endBy_.compare_exchange_strong(by, mine) ? mine : by;
-  }
-  return steady_clock::time_point(steady_clock::duration(by));
+std::chrono::steady_clock::duration THTTPChannel::usualAnswer() const {
+  const std::size_t n = std::min(answers_, answerTimes_.size());
+  if (n == 0) return {};
+  std::array<std::chrono::steady_clock::duration, std::tuple_size_v<decltype(answerTimes_)>> times = answerTimes_;
+  std::nth_element(times.begin(), times.begin() + n / 2, times.begin() + n);
+  return times[n / 2];
 }
 
 long THTTPChannel::Post(std::string_view body, std::string& answer) {
   // One handle carries one exchange at a time.
   if (busy_) throw EAnalyserError("the analyser link is busy with another call");
-  if (ending_ && (endUnanswered_ || std::chrono::steady_clock::now() >= endBy()))
+  if (ending_ && endUnanswered_)
     throw ETransportError("analyser at " + url_ + ": not asked, the station is ending");
   open();
   busy_ = true;
@@ -182,6 +174,8 @@ long THTTPChannel::Post(std::string_view body, std::string& answer) {
     ~Release() { busy = false; }
   } release{busy_};
   abort_ = false;
+  // A far analyser that answers every call in its usual time is no silent one.
+  endCallGrace_ = std::max<std::chrono::steady_clock::duration>(kEndCallGrace, 2 * usualAnswer());
   callStart_ = std::chrono::steady_clock::now();
   answer.clear();
   Sink sink{&answer};
@@ -221,6 +215,7 @@ long THTTPChannel::Post(std::string_view body, std::string& answer) {
                           (error_[0] ? std::string(error_)
                                      : api_->easy_strerror(static_cast<CURLcode>(rc))));
   }
+  answerTimes_[answers_++ % answerTimes_.size()] = std::chrono::steady_clock::now() - callStart_;
   long status = 0;
   api_->easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
   return status;
@@ -249,7 +244,7 @@ bool THTTPChannel::Drive(std::chrono::steady_clock::time_point until, int& resul
       return true;
     }
     const auto now = steady_clock::now();
-    if (ending_ && now >= std::min(endBy(), callStart_ + kEndCallGrace)) {
+    if (ending_ && now >= callStart_ + endCallGrace_) {
       result = CURLE_OPERATION_TIMEDOUT;
       std::snprintf(error_, sizeof error_, "no answer while the station ends");
       return true;

@@ -3,6 +3,7 @@
 // holds the answer of one call, and the HTTP channel, which carries it (libcurl, one easy handle
 // kept for the window's lifetime so the connection stays open between calls).
 #include <QString>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -73,18 +74,17 @@ class THTTPChannel {
   // An exchange is under way.
   bool Busy() const { return busy_; }
 
-  // The station is ending (its close button, a stop signal): from now on the exchange under way
-  // and every later one wait at most kEndCallGrace for their answer, and all of them together at
-  // most kEndGrace from here; once one was not answered, the later ones fail at once. So a closing
-  // still asks a healthy analyser what it needs, and does not wait for a silent one. Holds until
-  // Resume.
+  // The station is ending (its close button, a stop signal): from now on an exchange is given up
+  // once it has waited kEndCallGrace for its answer (or twice the analyser's usual answer time,
+  // when that is longer), the one under way included; once one was given up, the later ones fail
+  // at once. An analyser that answers goes on being asked, however many calls the closing still
+  // makes; only a silent one is cut short. Holds until Resume.
   void End();
   // The closing is over: exchanges wait as long as the settings say again.
   void Resume();
   // The flag End sets, for one who may not call it (a signal handler may only store into it).
   std::atomic<bool>* EndFlag() { return &ending_; }
   static constexpr std::chrono::milliseconds kEndCallGrace{1000};
-  static constexpr std::chrono::milliseconds kEndGrace{1500};
 
  private:
   // The handle is made at the first exchange: the HTTP client is loaded only when needed.
@@ -101,16 +101,19 @@ class THTTPChannel {
   curl_slist* headers_ = nullptr;
   std::string url_;
   char error_[256] = {};
-  // The latest moment an exchange may end while the station ends (from the first time the end
-  // was seen; 0 until then).
-  std::chrono::steady_clock::time_point endBy();
   bool busy_ = false;
   // Set when the wait of the exchange under way is ended from outside (the application quits).
   std::atomic<bool> abort_{false};
   std::atomic<bool> ending_{false};
-  std::atomic<std::chrono::steady_clock::rep> endBy_{0};
   bool endUnanswered_ = false;
   std::chrono::steady_clock::time_point callStart_;
+  // How long the exchange under way may wait for its answer while the station ends.
+  std::chrono::steady_clock::duration endCallGrace_{kEndCallGrace};
+  // How long the latest answered exchanges took (a ring; `answers_` counts every answer).
+  std::array<std::chrono::steady_clock::duration, 5> answerTimes_{};
+  std::size_t answers_ = 0;
+  // The analyser's usual answer time: the median of the latest answers (0 before any).
+  std::chrono::steady_clock::duration usualAnswer() const;
 };
 
 }  // namespace zoki

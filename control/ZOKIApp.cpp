@@ -31,8 +31,8 @@ void StopStation() {
     QTimer::singleShot(kRetryMs, frmZOKI, StopStation);
     return;
   }
-  // As the close button: the analyser gets only a moment for each call still to come, and the
-  // closing comes once the tick under way is over.
+  // As the close button: a silent analyser gets only a moment, and the closing comes once the
+  // tick under way is over.
   frmZOKI->close();
 }
 

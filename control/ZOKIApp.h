@@ -12,6 +12,7 @@ void DestroyWindows();
 
 // The stop signals (SIGTERM, SIGINT, SIGHUP) end the station as its close button does, with no
 // question asked: the open scan is closed and the settings are written. The closing runs in the
-// event loop, never inside a wait on a peer; from the signal on, the analyser gets only a moment
-// to answer each call (THTTPChannel::End), whenever the signal lands. Watched until DestroyWindows.
+// event loop, never inside a wait on a peer; from the signal on, an analyser call that stays
+// unanswered for a moment is given up, and the later ones with it (THTTPChannel::End), whenever
+// the signal lands; an analyser that answers is still asked all the closing needs. Watched until DestroyWindows.
 void WatchStopSignals();

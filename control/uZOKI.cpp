@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 
 #include "analyser/AnalyserSettings.h"
 #include "analyser/Remoting.h"
@@ -84,7 +85,8 @@ TfrmZOKI::TfrmZOKI(QWidget* parent)
     : QMainWindow(parent),
       ui(std::make_unique<Ui::TfrmZOKI>()),
       tmrRefresh(new QTimer(this)),
-      timerChirp(new QTimer(this)) {
+      timerChirp(new QTimer(this)),
+      tmrInputNote(new QTimer(this)) {
   ui->setupUi(this);
   ui->centralwidget->setFixedSize(763, 272);
   setFixedSize(sizeHint());
@@ -96,6 +98,11 @@ TfrmZOKI::TfrmZOKI(QWidget* parent)
 
   tmrRefresh->setInterval(1000);
   timerChirp->setInterval(1000);
+  tmrInputNote->setInterval(kInputNoteMs);
+  tmrInputNote->setSingleShot(true);
+  connect(tmrInputNote, &QTimer::timeout, this, [this] {
+    if (FAlertAfterNote) setPanelText(5, *std::exchange(FAlertAfterNote, std::nullopt));
+  });
 
   ui->btnState->setStates({"stOff", "stSetup", "stScan", "stHit"},
                           {QColor(0x40, 0x40, 0x40), Qt::yellow, QColor(0, 0xFF, 0), Qt::red});
@@ -176,6 +183,14 @@ TfrmZOKI::~TfrmZOKI() { SetOnInputNotTaken({}); }
 QString TfrmZOKI::panelText(int i) const { return ui->sbZOKI->panelText(i); }
 void TfrmZOKI::setPanelText(int i, const QString& text) { ui->sbZOKI->setPanelText(i, text); }
 
+void TfrmZOKI::setAlert(const QString& text) {
+  if (tmrInputNote->isActive()) {
+    FAlertAfterNote = text;
+    return;
+  }
+  setPanelText(5, text);
+}
+
 void TfrmZOKI::FormCreate() {
   ReadLogins();
   ReadSettings();
@@ -188,11 +203,17 @@ void TfrmZOKI::FormCreate() {
   rgOpModeClick();
   setState(EnterOff);
   show();
-  // The close button, pressed while an analyser call waits, leaves the call only a moment more:
-  // the close (the one input a wait heeds at once) then comes as soon as the tick is over.
+  // The close button, pressed while an analyser call waits, leaves a silent analyser only a moment
+  // more: the close (the one input a wait heeds at once) then comes as soon as the tick is over.
   WatchCloseRequests(this, [this] { endWaitForClose(); });
-  // Input made while the analyser stalled is dropped: the operator learns that it was not taken.
-  SetOnInputNotTaken([this] { setAlert(kInputNotTaken); });
+  // Input made while the analyser stalled or failed is dropped: the operator learns that it was
+  // not taken, and the note stands long enough to be read during a hit, whose ticks write the
+  // alert panel every second.
+  SetOnInputNotTaken([this] {
+    setPanelText(5, kInputNotTaken);
+    FAlertAfterNote.reset();
+    tmrInputNote->start();
+  });
   ui->nsRemainingData->setValue(5);
 }
 
@@ -362,7 +383,7 @@ void TfrmZOKI::btnTagFileClick() {
 
 void TfrmZOKI::closeEvent(QCloseEvent* e) {
   // Whenever the close comes (inside a wait, as a call ends, between two calls, outside a tick),
-  // the analyser gets a moment to answer what is still to ask, and no more.
+  // an analyser that answers is asked what is still to ask; a silent one gets a moment, no more.
   endWaitForClose();
   if (InTick() || (ROChannel && ROChannel->Busy())) {
     // Closing now would pull the windows from under the work in progress: the window closes as

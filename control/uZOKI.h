@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "model/uZOKICommon.h"
 #include "platform/Dialogs.h"
@@ -34,6 +35,8 @@ class TfrmZOKI : public QMainWindow {
   std::unique_ptr<Ui::TfrmZOKI> ui;
   QTimer* tmrRefresh;
   QTimer* timerChirp;
+  // Runs while the note that input was not taken stands in the alert panel.
+  QTimer* tmrInputNote;
 
   // ---- Logins and settings
   QString FTPHost() const { return FFTPHost; }
@@ -132,9 +135,13 @@ class TfrmZOKI : public QMainWindow {
   // ---- Status bar
   QString panelText(int i) const;
   void setPanelText(int i, const QString& text);
-  void setAlert(const QString& text) { setPanelText(5, text); }
-  // The alert after input made while the analyser stalled was dropped.
+  // The alert panel's text; while the note that input was not taken stands, the latest text
+  // waits for it to end.
+  void setAlert(const QString& text);
+  // The alert after input made while the analyser stalled or failed was dropped.
   static constexpr const char* kInputNotTaken = "Input not taken: SpecAna busy";
+  // How long that note stands before the tick's texts (one a second) may replace it.
+  static constexpr int kInputNoteMs = 4000;
 
   // The status window, above this one in the house: start-up hands it over as a plain form, so
   // the status picture can show and pin it without this window knowing its class.
@@ -275,7 +282,7 @@ class TfrmZOKI : public QMainWindow {
   // Writes the re-tested hit's verdict into its row (through the database window's retest query).
   void closeRetestedHit(bool falsified, const QString& byText);
   // The window is to close: the analyser exchange under way and the ones still to come get only a
-  // moment to be answered (THTTPChannel::End).
+  // moment of silence before they are given up (THTTPChannel::End).
   void endWaitForClose();
   void ReadLogins();
   void ReadSettings();
@@ -295,6 +302,8 @@ class TfrmZOKI : public QMainWindow {
   TOperatingMode FOperatingMode = Normal;
   bool FSimulation = false;
   bool closed_ = false;
+  // The alert that came while the input note stood, shown when it ends.
+  std::optional<QString> FAlertAfterNote;
 };
 
 extern TfrmZOKI* frmZOKI;

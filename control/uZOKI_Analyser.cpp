@@ -5,6 +5,7 @@
 #include "analyser/NewLibrary_Intf.h"
 #include "control/uZOKI.h"
 #include "equipment/uSDRConsole.h"
+#include "platform/EventWait.h"
 #include "ui_uZOKI.h"
 
 using namespace zoki;
@@ -38,6 +39,8 @@ T Call(TfrmZOKI& w, const TFailure& failure, T fallback, Op op) {
     const std::unique_ptr<INewService> proxy = CoNewService::Create(*w.ROMessage, *w.ROChannel);
     return op(*proxy);
   } catch (...) {
+    // The failure's state is not the one the operator's input held meanwhile was made for.
+    DropHeldInput();
     if (isTransportFailure()) w.AnalyserTransportFailed();
     w.LastAnalyserCallFailed = true;
     ++w.AnalyserFailures;

@@ -210,6 +210,12 @@ struct THeld {
   // While a stall ends: the input still queued is dropped, not held.
   bool dropping = false;
   int actionsDropped = 0;
+  // When the first of the input held now was taken.
+  std::chrono::steady_clock::time_point heldSince;
+  // The wait cursor shows because input has been held a while.
+  bool cursorShown = false;
+  // A press handed on before it was dropped along with its release: it is ended without acting.
+  bool endPress = false;
 };
 THeld& held() {
   static THeld h;
@@ -218,17 +224,111 @@ THeld& held() {
 
 bool nothingHeld() {
   const THeld& h = held();
-  return h.input.empty() && h.focus.empty() && !h.handOverPosted;
+  return h.input.empty() && h.focus.empty() && !h.handOverPosted && !h.endPress;
+}
+
+// The press of a mouse button that went on to the program, until its release goes on too: a
+// button, a check box or a module picture acts on the release, and until then Qt sends the
+// pointer's events to that control alone.
+struct TPress {
+  QPointer<QObject> target;
+  Qt::MouseButton button = Qt::NoButton;
+};
+TPress& pressHandedOn() {
+  static TPress p;
+  return p;
+}
+
+void followPresses(QObject* receiver, const QEvent& event) {
+  TPress& p = pressHandedOn();
+  switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      // The window's press first; the control's, which Qt makes of it, is the same press.
+      if (!p.target) p = {QPointer<QObject>(receiver), static_cast<const QMouseEvent&>(event).button()};
+      break;
+    case QEvent::MouseButtonRelease:
+      if (static_cast<const QMouseEvent&>(event).buttons() == Qt::NoButton) p = {};
+      break;
+    default:
+      break;
+  }
+}
+
+void showBusyCursor(THeld& h) {
+  if (h.cursorShown || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  h.cursorShown = true;
+  QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void endBusyCursor(THeld& h) {
+  if (!h.cursorShown) return;
+  h.cursorShown = false;
+  QGuiApplication::restoreOverrideCursor();
+}
+
+// An input of `type` is not taken. A release whose press went on takes that press with it: the
+// press is ended where it went without acting, and the click counts as dropped.
+void noteDropped(THeld& h, QEvent::Type type) {
+  if (inputKind(type, true) == TInput::Action) {
+    ++h.actionsDropped;
+  } else if (type == QEvent::MouseButtonRelease && pressHandedOn().target && !h.endPress) {
+    h.endPress = true;
+    ++h.actionsDropped;
+  }
+}
+
+// Drops the input held now.
+void dropHeld(THeld& h) {
+  for (const THeldInput& e : h.input) noteDropped(h, e.type);
+  h.input.clear();
+  endBusyCursor(h);
+}
+
+// Ends the press handed on before its release was dropped: the release comes far outside the
+// control, where a button, a check box or a picture takes it as a click given up, and the pointer
+// is free again for every other control (the next hover over a picture opens its window).
+void endPressHandedOn() {
+  const TPress p = pressHandedOn();
+  pressHandedOn() = {};
+  if (!p.target) return;
+  const QPointF away(-1e6, -1e6);
+  QMouseEvent release(QEvent::MouseButtonRelease, away, away, away, p.button, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(p.target, &release);
+}
+
+// Whether a modal box keeps input from `target`: Qt drops such input without a word.
+bool blockedByABox(QObject* target) {
+  QWidget* box = QApplication::activeModalWidget();
+  if (!box || !target) return false;
+  QWidget* w = qobject_cast<QWidget*>(target);
+  if (!w) {
+    if (auto* window = qobject_cast<QWindow*>(target)) {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() == window) w = top;
+      }
+    }
+  }
+  if (!w) return false;
+  for (QWidget* p = w; p; p = p->parentWidget()) {
+    if (p == box) return false;
+  }
+  if (box->windowModality() != Qt::WindowModal) return true;
+  for (QWidget* p = box->parentWidget(); p; p = p->parentWidget()) {
+    if (p->window() == w->window()) return true;
+  }
+  return false;
 }
 
 void handOverHeld();
 void handInputOn(const std::shared_ptr<std::deque<THeldInput>>& rest);
+void tellInputNotTaken();
 
 // Hands what the handler's waits held on once the handler is over: a call for later is held by
 // every further wait of the handler, as the program's other work is.
 void handOverLater() {
   THeld& h = held();
-  if (h.handOverPosted || (h.input.empty() && h.focus.empty())) return;
+  if (h.handOverPosted || (h.input.empty() && h.focus.empty() && !h.endPress)) return;
   h.handOverPosted = true;
   RunLater(QCoreApplication::instance(), handOverHeld);
 }
@@ -236,6 +336,8 @@ void handOverLater() {
 void handOverHeld() {
   THeld h = std::move(held());
   held() = THeld{};
+  endBusyCursor(h);
+  if (h.endPress) endPressHandedOn();
   // Focus and activation that came back to where they were changed nothing: handing their
   // steps on would, as a focus that enters a control anew (a memo that shows its document again).
   const bool moved = QApplication::focusWidget() != h.focusBefore.data() ||
@@ -263,7 +365,11 @@ void handInputOn(const std::shared_ptr<std::deque<THeldInput>>& rest) {
         if (!std::exchange(*taken, true)) handInputOn(rest);
       });
     }
-    if (next.target) {
+    if (blockedByABox(next.target)) {
+      // A box the handler or an earlier input opened stands in its way: Qt would drop the input
+      // without a word.
+      if (inputKind(next.type, true) == TInput::Action) tellInputNotTaken();
+    } else if (next.target) {
       const std::unique_ptr<QEvent> event = next.make();
       QCoreApplication::sendEvent(next.target, event.get());
     }
@@ -271,10 +377,14 @@ void handInputOn(const std::shared_ptr<std::deque<THeldInput>>& rest) {
   }
 }
 
+// Told once for all the input dropped until the telling runs.
 void tellInputNotTaken() {
-  if (onInputNotTaken()) RunLater(QCoreApplication::instance(), [] {
-      if (onInputNotTaken()) onInputNotTaken()();
-    });
+  static bool posted = false;
+  if (!onInputNotTaken() || std::exchange(posted, true)) return;
+  RunLater(QCoreApplication::instance(), [] {
+    posted = false;
+    if (onInputNotTaken()) onInputNotTaken()();
+  });
 }
 
 // Lets through only what paints while it is installed. The operator's input is taken before Qt
@@ -356,18 +466,48 @@ class TPaintOnly : public QObject {
   bool cursorShown_ = false;
 };
 
-// Tells `stalled` (through the wait's loop) once the wait has lasted kStallAfter.
-class TStallClock {
+// Tells the wait's loop once the wait has lasted kStallAfter (`stalled`), and once the input held
+// has waited kStallAfter (`busy`; from the moment it is told that input is held).
+class TWaitClock {
  public:
-  TStallClock(QObject* loop, std::function<void()> stalled)
-      : thread_([this, loop, stalled = std::move(stalled)] {
-          std::unique_lock lock(mutex_);
-          if (!woken_.wait_for(lock, kStallAfter, [this] { return over_; }))
-            QMetaObject::invokeMethod(loop, stalled, Qt::QueuedConnection);
-        }) {}
-  ~TStallClock() { stop(); }
-  TStallClock(const TStallClock&) = delete;
-  TStallClock& operator=(const TStallClock&) = delete;
+  using TClock = std::chrono::steady_clock;
+  TWaitClock(QObject* loop, TClock::time_point began, std::function<void()> stalled, std::function<void()> busy)
+      : stallAt_(began + kStallAfter) {
+    thread_ = std::thread([this, loop, stalled = std::move(stalled), busy = std::move(busy)] {
+      std::unique_lock lock(mutex_);
+      bool stallTold = false;
+      while (!over_) {
+        TClock::time_point next = stallTold ? TClock::time_point::max() : stallAt_;
+        if (busyArmed_) next = std::min(next, busyAt_);
+        if (next == TClock::time_point::max()) {
+          woken_.wait(lock);
+        } else {
+          woken_.wait_until(lock, next);
+        }
+        if (over_) break;
+        const TClock::time_point now = TClock::now();
+        if (!stallTold && now >= stallAt_) {
+          stallTold = true;
+          QMetaObject::invokeMethod(loop, stalled, Qt::QueuedConnection);
+        }
+        if (busyArmed_ && now >= busyAt_) {
+          busyArmed_ = false;
+          QMetaObject::invokeMethod(loop, busy, Qt::QueuedConnection);
+        }
+      }
+    });
+  }
+  ~TWaitClock() { stop(); }
+  TWaitClock(const TWaitClock&) = delete;
+  TWaitClock& operator=(const TWaitClock&) = delete;
+  void heldSince(TClock::time_point since) {
+    {
+      const std::lock_guard lock(mutex_);
+      busyAt_ = since + kStallAfter;
+      busyArmed_ = true;
+    }
+    woken_.notify_one();
+  }
   void stop() {
     {
       const std::lock_guard lock(mutex_);
@@ -381,8 +521,14 @@ class TStallClock {
   std::mutex mutex_;
   std::condition_variable woken_;
   bool over_ = false;
+  const TClock::time_point stallAt_;
+  TClock::time_point busyAt_;
+  bool busyArmed_ = false;
   std::thread thread_;
 };
+
+// The clock of the wait that is on.
+TWaitClock* g_clock = nullptr;
 
 class TLaterEvent : public QEvent {
  public:
@@ -453,10 +599,21 @@ void waitPaintingOnly(const std::function<bool()>& work, std::atomic<bool>& abor
         QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
     TPaintOnly paintOnly;
     bool stalled = false;
-    TStallClock clock(&loop, [&] {
-      stalled = true;
-      paintOnly.showWaitCursor();
-    });
+    TWaitClock clock(
+        &loop, began,
+        [&] {
+          stalled = true;
+          paintOnly.showWaitCursor();
+        },
+        [] {
+          if (!held().input.empty()) showBusyCursor(held());
+        });
+    TWaitClock* const outerClock = std::exchange(g_clock, &clock);
+    struct Restore {
+      TWaitClock* outer;
+      ~Restore() { g_clock = outer; }
+    } restore{outerClock};
+    if (!held().input.empty()) clock.heldSince(held().heldSince);
     if (!done) loop.exec(kFlags);
     if (!done) abort = true;
     worker.join();
@@ -468,10 +625,7 @@ void waitPaintingOnly(const std::function<bool()>& work, std::atomic<bool>& abor
       h.dropping = true;
       QCoreApplication::processEvents(kFlags);
       h.dropping = false;
-      for (const THeldInput& e : h.input) {
-        if (inputKind(e.type, true) == TInput::Action) ++h.actionsDropped;
-      }
-      h.input.clear();
+      dropHeld(h);
     } else {
       // The input and the program's work that came until now are taken or held, so they keep
       // their order.
@@ -525,7 +679,11 @@ void WaitForAnswer(const std::function<bool()>& work, std::atomic<bool>& abort) 
 bool InPaintOnlyWait() { return g_paintOnlyWaits > 0; }
 
 bool TakenByAWait(QObject* receiver, QEvent* event) {
-  if (g_paintOnlyWaits == 0 || QThread::currentThread() != QCoreApplication::instance()->thread()) return false;
+  if (QThread::currentThread() != QCoreApplication::instance()->thread()) return false;
+  if (g_paintOnlyWaits == 0) {
+    followPresses(receiver, *event);
+    return false;
+  }
   const TInput kind = inputKind(*event);
   if (kind == TInput::None) return false;
   if (kind == TInput::Derived) {
@@ -536,15 +694,36 @@ bool TakenByAWait(QObject* receiver, QEvent* event) {
   }
   THeld& h = held();
   if (h.dropping) {
-    if (kind == TInput::Action) ++h.actionsDropped;
+    noteDropped(h, event->type());
     return true;
   }
-  if (std::optional<THeldInput> kept = keptInput(receiver, *event)) {
-    h.input.push_back(std::move(*kept));
-  } else if (kind == TInput::Action) {
-    ++h.actionsDropped;
+  std::optional<THeldInput> kept = keptInput(receiver, *event);
+  if (!kept) {
+    noteDropped(h, event->type());
+    return true;
   }
+  if (h.input.size() >= kMostInputHeld) {
+    // Held past the bound: none of it is taken, as in a stall.
+    dropHeld(h);
+    noteDropped(h, event->type());
+    return true;
+  }
+  if (h.input.empty()) {
+    h.heldSince = std::chrono::steady_clock::now();
+    if (g_clock) g_clock->heldSince(h.heldSince);
+  }
+  h.input.push_back(std::move(*kept));
   return true;
+}
+
+void DropHeldInput() {
+  THeld& h = held();
+  dropHeld(h);
+  if (h.actionsDropped > 0) {
+    h.actionsDropped = 0;
+    tellInputNotTaken();
+  }
+  handOverLater();
 }
 
 void SetOnInputNotTaken(std::function<void()> noted) { onInputNotTaken() = std::move(noted); }

@@ -48,10 +48,11 @@ struct TRule {
   std::string operation;  // "*" matches every operation
   TFault fault = TFault::None;
   int count = -1;  // how many calls it applies to; -1 for all
-  int delayMs = 0;
+  int delayMs = 0;  // the answer comes this much later (a trickle: between its bytes)
 };
 
-// Parses "op=fault[:count][@ms],..." (for example "setWavZML=refuse:3,*=delay@2000").
+// Parses "op=fault[:count][@ms],..." (for example "setWavZML=refuse:3,*=delay@2000"; "@ms" makes
+// any fault come that late: "getScan=http500:1@350").
 // Throws std::invalid_argument on a malformed script.
 std::vector<TRule> ParseScript(const std::string& script);
 
@@ -184,7 +185,8 @@ class TAnalyserSimServer {
   // The User-Agent of the last request.
   std::string LastUserAgent() const;
   // Runs `hook` on the connection's thread with the operation's name once a call has been handled
-  // and just before its answer is sent (for tests that act at that moment); empty: nothing.
+  // (or a scripted failure is due) and just before its answer is sent (for tests that act at that
+  // moment); empty: nothing.
   void SetBeforeAnswer(std::function<void(const std::string& operation)> hook);
 
   TAnalyserSim sim;

@@ -305,17 +305,23 @@ bool TAnalyserSimServer::answer(int fd, const std::string& requestBody, bool* ke
   }
   int delayMs = 0;
   const TFault fault = sim.TakeFault(request.operation, &delayMs);
-  if (fault == TFault::Delay && !sleepUnlessStopped(delayMs)) return false;
-  if (fault == TFault::Http500)
-    return reply(fd, 500, "text/plain", "Internal Server Error", *keepOpen);
-  if (fault == TFault::Exception)
-    return reply(fd, 500, kBinary, wire::Encode(scriptedException(request.operation)), *keepOpen);
-
-  TMessage answer = sim.Handle(request, fault == TFault::Refuse);
-  {
+  // Any fault but a trickle (whose time is between its bytes) comes that much later.
+  if (fault != TFault::Trickle && delayMs > 0 && !sleepUnlessStopped(delayMs)) return false;
+  auto beforeAnswer = [&] {
     const std::lock_guard lock(hookMutex_);
     if (beforeAnswer_) beforeAnswer_(request.operation);
+  };
+  if (fault == TFault::Http500) {
+    beforeAnswer();
+    return reply(fd, 500, "text/plain", "Internal Server Error", *keepOpen);
   }
+  if (fault == TFault::Exception) {
+    beforeAnswer();
+    return reply(fd, 500, kBinary, wire::Encode(scriptedException(request.operation)), *keepOpen);
+  }
+
+  TMessage answer = sim.Handle(request, fault == TFault::Refuse);
+  beforeAnswer();
   if (answer.kind == TKind::Response) {
     switch (fault) {
       case TFault::WrongOperation: answer.operation = "someOtherOperation"; break;

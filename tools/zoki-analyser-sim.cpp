@@ -25,7 +25,8 @@ void usage() {
   --snapshot-dir D     a folder setSnapShot may write into (repeatable; the frame folder and
                        the data folder's www/ are always allowed)
   --waterfall FILE     after every frame while the waterfall runs, its picture goes to FILE
-  --script RULES       scripted faults: op=fault[:count][@ms],...  faults: refuse exception
+  --script RULES       scripted faults: op=fault[:count][@ms],... (@ms: the fault comes that
+                       late; a trickle's bytes that far apart)  faults: refuse exception
                        http500 garbage truncated oversized bomb trailing wrongoperation
                        wrongresult wrongtype wrongkind close huge delay trickle; op * is any
                        operation

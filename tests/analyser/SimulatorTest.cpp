@@ -411,6 +411,19 @@ TEST_F(SimulatorTest, ScriptedRefusalCountsDown) {
   EXPECT_EQ(host.sim().ZMLCount(), 1);
 }
 
+TEST_F(SimulatorTest, AScriptedFailureComesAsLateAsItsRuleSays) {
+  // A slow analyser that then fails: the failure comes after the rule's time, once.
+  host.start(0, [](sim::TSimOptions& o) { o.rules = sim::ParseScript("getRun=http500:1@300,getScan=exception:1@300"); });
+  connect(host.url());
+  for (const char* operation : {"getRun", "getScan"}) {
+    SCOPED_TRACE(operation);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_ANY_THROW(operation == std::string("getRun") ? proxy()->getRun() : proxy()->getScan());
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(300));
+  }
+  EXPECT_NO_THROW(proxy()->getRun());
+}
+
 TEST(SimulatorScript, ParsesRulesAndRejectsNonsense) {
   const auto rules = sim::ParseScript("setWavZML=refuse:3,*=delay@250,getHit=exception");
   ASSERT_EQ(rules.size(), 3u);

@@ -17,12 +17,14 @@
 #include <QTabWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
 
 #include "analyser/Remoting.h"
 #include "control/uZOKI.h"
+#include "database/uDatabase.h"
 #include "document/uFileManager.h"
 #include "equipment/uSDRConsole.h"
 #include "platform/Controls.h"
@@ -89,6 +91,20 @@ class WaitInput : public StationRig {
   // The analyser is healthy but away on the network: every call waits a little for its answer.
   void away(int ms) { analyser.sim().AddRule({"*", sim::TFault::Delay, -1, ms}); }
   void recover() { analyser.sim().ClearRules(); }
+  // The note that input was not taken has stood its time: the alert panel is free again.
+  void noteOver() {
+    frmZOKI->tmrInputNote->stop();
+    frmZOKI->setAlert(QString());
+  }
+  // Back to a running scan after a failure left the station in Setup.
+  void scanAgain() {
+    for (int i = 0; i < 6 && frmZOKI->getState() != ProcessScan; ++i) {
+      const TState s = frmZOKI->getState();
+      if (s == ProcessOff || s == ProcessSetup) frmZOKI->btnStateMouseDown(Qt::LeftButton);
+      tick();
+    }
+    ASSERT_EQ(frmZOKI->getState(), ProcessScan) << alert().toStdString();
+  }
 
   // Writes down every action, button and lamp handler of the file manager and the main window
   // that runs, with where it ran.
@@ -230,6 +246,7 @@ TEST_F(WaitInput, TheFileManagersShortcutsDoNothingDuringAStallOrAfterItAndTheAl
     ran.clear();
     dialogs.fileDialogs.clear();
     dialogs.printDialogs = 0;
+    noteOver();
 
     stall();
     tickWithInput(300, [&] { postShortcut(frmFileManager, QKeySequence(c.keys)); });
@@ -278,6 +295,125 @@ TEST_F(WaitInput, ASerialLinesDataIsReadAfterTheWaitNotInsideIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mouse event of `type` at the middle of `control`, as the window system hands it to its window.
+void postMouse(QWidget* control, QEvent::Type type, Qt::MouseButton button) {
+  QWidget* window = control->window();
+  const QPointF at = control->mapTo(window, QPointF(control->rect().center()));
+  const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+  QCoreApplication::postEvent(window->windowHandle(), new QMouseEvent(type, at, window->mapToGlobal(at),
+                                                                      type == QEvent::MouseMove ? Qt::NoButton : button,
+                                                                      held, Qt::NoModifier));
+}
+
+struct TFailingCall {
+  const char* name;
+  sim::TFault fault;
+  int ms;       // how late the analyser answers getScan
+  TState left;  // where the answer leaves the station
+};
+
+const TFailingCall kFailingCalls[] = {
+    {"an HTTP error", sim::TFault::Http500, 300, EnterSetup},
+    {"the analyser's exception", sim::TFault::Exception, 300, EnterSetup},
+    {"an answer of the wrong type", sim::TFault::WrongType, 300, EnterSetup},
+    {"a right answer after a second", sim::TFault::Delay, 1000, ProcessScan},
+};
+
+}  // namespace
+
+TEST_F(WaitInput, InputMadeDuringACallThatFailsOrIsSlowIsDroppedAndTheStationStaysWhereTheCallLeftIt) {
+  // The operator clicks while the tick's getScan waits for its answer; the answer then fails (or
+  // comes after a second). The click was made for the running scan: it must not act on the state
+  // the failure left (a right click on the green lamp in Setup switches the station off).
+  startStation();
+  frmZOKI->ui->rgOpMode->click(AutoScan);
+  startScan();
+  watchHandlers();
+  struct TClick {
+    const char* name;
+    QWidget* control;
+    Qt::MouseButton button;
+  };
+  const TClick clicks[] = {
+      {"a right click on the green lamp", frmZOKI->ui->btnState, Qt::RightButton},
+      {"a click on the \"Stat\" picture", frmZOKI->ui->imgStatus, Qt::LeftButton},
+  };
+  std::atomic<QWidget*> control{nullptr};
+  std::atomic<Qt::MouseButton> button{Qt::NoButton};
+  analyser.server().SetBeforeAnswer([&](const std::string& operation) {
+    if (operation != "getScan") return;
+    if (QWidget* c = control.exchange(nullptr)) {
+      postMouse(c, QEvent::MouseButtonPress, button);
+      postMouse(c, QEvent::MouseButtonRelease, button);
+    }
+  });
+  for (const TFailingCall& call : kFailingCalls) {
+    for (const TClick& click : clicks) {
+      SCOPED_TRACE(std::string(click.name) + " during " + call.name);
+      scanAgain();
+      noteOver();
+      ran.clear();
+      const bool pinned = frmStatus->InUse;
+      analyser.sim().AddRule({"getScan", call.fault, 1, call.ms});
+      button = click.button;
+      control = click.control;
+      tick();
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      ASSERT_EQ(control.load(), nullptr) << "the tick made no getScan";
+      EXPECT_EQ(frmZOKI->getState(), call.left);
+      EXPECT_EQ(ran, QStringList()) << "the click acted";
+      EXPECT_EQ(frmStatus->InUse, pinned) << "the click acted";
+      EXPECT_EQ(alert(), TfrmZOKI::kInputNotTaken);
+      recover();
+    }
+  }
+  analyser.server().SetBeforeAnswer({});
+}
+
+TEST_F(WaitInput, APressBeforeAStallWithItsReleaseInsideIsDroppedWholeAndTheNextHoverOpensItsWindow) {
+  // The module pictures act on the release. Pressed before a tick, released while the tick's
+  // analyser stalls: no click, the operator is told, and the pointer is free again.
+  startStation();
+  frmZOKI->ui->rgOpMode->click(AutoScan);
+  startScan();
+  frmDB->hide();
+  const bool pinned = frmStatus->InUse;
+  postMouse(frmZOKI->ui->imgStatus, QEvent::MouseButtonPress, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  stall();
+  tickWithInput(300, [] { postMouse(frmZOKI->ui->imgStatus, QEvent::MouseButtonRelease, Qt::LeftButton); });
+  EXPECT_EQ(frmStatus->InUse, pinned) << "the click acted";
+  EXPECT_EQ(alert(), TfrmZOKI::kInputNotTaken);
+  recover();
+  // The pointer goes on to the database's picture: its window opens, as a hover opens it.
+  ASSERT_FALSE(frmDB->isVisible());
+  postMouse(frmZOKI->ui->imgDatabase, QEvent::MouseMove, Qt::NoButton);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(frmDB->isVisible()) << "the hover over a module picture did nothing";
+}
+
+TEST_F(WaitInput, TheNoteThatInputWasNotTakenStandsAFewSecondsWhileTheTicksGoOn) {
+  // The ticks of a scan write the alert panel every second: the note stands a few seconds first,
+  // then the latest text shows.
+  startStation();
+  frmZOKI->ui->rgOpMode->click(AutoScan);
+  startScan();
+  stall();
+  tickWithInput(300, [] { postClick(frmZOKI->ui->imgStatus, Qt::LeftButton); });
+  ASSERT_EQ(alert(), TfrmZOKI::kInputNotTaken);
+  recover();
+  scanAgain();
+  tick();
+  EXPECT_EQ(alert(), TfrmZOKI::kInputNotTaken) << "the note was overwritten at once";
+  QElapsedTimer t;
+  t.start();
+  while (alert() == TfrmZOKI::kInputNotTaken && t.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(alert(), "Waiting for Frame Complete") << "the tick's text did not follow the note";
+}
 
 // ---- The window system's own keys and clicks (an X server, driven by xdotool)
 

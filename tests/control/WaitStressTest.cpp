@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -44,6 +45,7 @@
 #include "equipment/uSkyMap.h"
 #include "platform/Controls.h"
 #include "platform/EventWait.h"
+#include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "status/uStatus.h"
 #include "tests/support/NestedLoopDialogs.h"
@@ -267,7 +269,11 @@ class WaitStress : public StationRig {
       if (QWidget* p = QApplication::activePopupWidget()) p->close();
     });
     closer.start(250);
-    sim.start(QStringList{"--frame-ms", "86400000", "--hit-every", "0"} + simOptions);
+    // The status minute (a click on the status window starts one) has the analyser write its
+    // snapshot into the status folder: a healthy analyser does.
+    const QString statusFolder = DataDir() + "/www";
+    QDir().mkpath(statusFolder);
+    sim.start(QStringList{"--frame-ms", "86400000", "--hit-every", "0", "--snapshot-dir", statusFolder} + simOptions);
     analyserURL = sim.url();
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\ZOKI Net\\Analyser", true));
@@ -287,19 +293,24 @@ class WaitStress : public StationRig {
   }
 
   // Posts the inputs, round after round, while a wait is on (and, when `early` is given, only in
-  // the first `early` ms of a wait), until `total` were sent.
-  void startSending(int total, int early) {
-    sender = std::thread([this, total, early] {
+  // the first `early` ms of a wait; when `perWait` is, at most that many a wait), until `total`
+  // were sent.
+  void startSending(int total, int early, int perWait = 0) {
+    sender = std::thread([this, total, early, perWait] {
       using clock = std::chrono::steady_clock;
       bool waiting = false;
       clock::time_point began;
+      int sentInWait = 0;
       int next = 0;
       while (!stop && sent < total) {
         const bool now = InPaintOnlyWait();
-        if (now && !waiting) began = clock::now();
+        if (now && !waiting) {
+          began = clock::now();
+          sentInWait = 0;
+        }
         waiting = now;
         const bool inTime = early <= 0 || clock::now() - began < std::chrono::milliseconds(early);
-        if (!waiting || !inTime) {
+        if (!waiting || !inTime || (perWait > 0 && sentInWait >= perWait)) {
           std::this_thread::sleep_for(std::chrono::microseconds(200));
           continue;
         }
@@ -308,6 +319,7 @@ class WaitStress : public StationRig {
           for (QEvent* e : input.events()) QCoreApplication::postEvent(input.target, e);
         }
         ++sent;
+        ++sentInWait;
         std::this_thread::sleep_for(std::chrono::microseconds(300));
       }
     });
@@ -338,12 +350,17 @@ class WaitStress : public StationRig {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a box was left standing";
   }
 
-  // The station still works: with the analyser answering, the operator starts a scan again.
+  // The station still works: with the analyser answering, the operator starts a scan again. The
+  // inputs acted on every control: the operator first puts back the simulation (which chooses
+  // the local database and connects it), wherever the last clicks on it and on the database
+  // choice left them.
   void expectTheStationScansAgain() {
     for (QWidget* w : windows) {
       if (w != frmZOKI) w->hide();
     }
     frmZOKI->ui->rgOpMode->click(AutoScan);
+    frmZOKI->ui->cbSimulation->setChecked(true);
+    frmZOKI->cbSimulationClick();
     if (!frmDB->OnLine()) frmZOKI->btndBConnectClick();
     for (int i = 0; i < 12 && frmZOKI->getState() != ProcessScan; ++i) {
       const TState s = frmZOKI->getState();
@@ -394,10 +411,13 @@ TEST_F(WaitStress, EveryKeyAndClickDuringTheWaitsOnAFrozenAnalyser) {
 }
 
 TEST_F(WaitStress, EveryKeyAndClickDuringTheShortWaitsOnAHealthyAnalyser) {
-  // Each call is answered 10 ms late: every call of a tick waits a little.
+  // Each call is answered 10 ms late: every call of a tick waits a little. A few inputs a wait, as
+  // an operator's: sent as fast as the machine allows, a loaded machine's longer ticks would
+  // gather hundreds of inputs each, and a box that one of them opens (the receiver's port dialog)
+  // keeps all of the rest from their windows.
   startOn({"--script", "*=delay@10"});
   watch = std::make_unique<TWatch>(windows);
-  startSending(kInputs, 0);
+  startSending(kInputs, 0, 5);
   tickThroughTheInputs(kInputs);
   stopSending();
   std::printf("%d inputs of %lld kinds sent during the waits of %d ticks; %lld handlers ran between "

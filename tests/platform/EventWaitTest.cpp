@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -61,12 +62,26 @@ void waitWhile(const std::function<void()>& during, int ms = 150, const std::fun
 }
 
 // A wait that stalls: it lasts past the moment the wait cursor shows.
-void stallWhile(const std::function<void()>& during) {
-  waitWhile(during, int(kStallAfter.count()) + 150);
+void stallWhile(const std::function<void()>& during, const std::function<void()>& atEnd = {}) {
+  waitWhile(during, int(kStallAfter.count()) + 150, atEnd);
 }
 
 // A wait whose peer did not answer: it fails in a moment.
-void failWhile(const std::function<void()>& during) { waitWhile(during, 150, {}, false); }
+void failWhile(const std::function<void()>& during, const std::function<void()>& atEnd = {}) {
+  waitWhile(during, 150, atEnd, false);
+}
+
+// A peer that answers after a second: slow, and a stall for the operator, who saw nothing happen.
+void answerAfterASecond(const std::function<void()>& during, const std::function<void()>& atEnd = {}) {
+  waitWhile(during, 1000, atEnd);
+}
+
+// A peer that answers at once with a failure (an error status): the exchange failed after its
+// wait, and the handler says so.
+void failAfterTheAnswer(const std::function<void()>& during, const std::function<void()>& atEnd = {}) {
+  waitWhile(during, 150, atEnd);
+  DropHeldInput();
+}
 
 // Counts how often the program was told that input was not taken.
 class NotTaken {
@@ -285,10 +300,13 @@ TEST(PaintOnlyWait, InputAfterAnInputThatOpensABoxReachesThatBoxWhereItWasMade) 
   EXPECT_TRUE(secondInsideTheBox) << "the input after the box's waited for the box to end";
 }
 
-TEST(PaintOnlyWait, DropsTheInputOfAStallOrOfAnUnansweredExchangeAndSaysSo) {
-  const std::pair<const char*, std::function<void(const std::function<void()>&)>> waits[] = {
+TEST(PaintOnlyWait, DropsTheInputOfAStallOrOfAFailedExchangeAndSaysSo) {
+  using TWait = std::function<void(const std::function<void()>&, const std::function<void()>&)>;
+  const std::pair<const char*, TWait> waits[] = {
       {"a wait that stalls", stallWhile},
       {"a wait whose peer did not answer", failWhile},
+      {"a wait answered after a second", answerAfterASecond},
+      {"a wait whose peer answered with a failure", failAfterTheAnswer},
   };
   for (const auto& [wait, run] : waits) {
     for (const InputCase& c : kInputs) {
@@ -297,8 +315,8 @@ TEST(PaintOnlyWait, DropsTheInputOfAStallOrOfAnUnansweredExchangeAndSaysSo) {
       expectItWorks(probe, c);
       NotTaken notTaken;
 
-      // Made during the wait: dropped, not handed on afterwards; the program is told.
-      run([&] { c.post(probe); });
+      // Made during the wait: dropped, not handed on afterwards; the program is told, once.
+      run([&] { c.post(probe); }, {});
       settle();
       EXPECT_EQ(probe.ran, QStringList());
       // Pointer moves are no actions: nothing was asked that could be refused.
@@ -308,10 +326,16 @@ TEST(PaintOnlyWait, DropsTheInputOfAStallOrOfAnUnansweredExchangeAndSaysSo) {
       // Queued before the wait began and reaching the window during it: made while the program
       // was busy, dropped too.
       c.post(probe);
-      run({});
+      run({}, {});
       settle();
       EXPECT_EQ(probe.ran, QStringList());
       EXPECT_EQ(notTaken.told, 2 * told);
+
+      // Still queued by the window system as the wait ends.
+      run({}, [&] { c.post(probe); });
+      settle();
+      EXPECT_EQ(probe.ran, QStringList());
+      EXPECT_EQ(notTaken.told, 3 * told);
     }
   }
   // Input made after the stall is the operator's next, and acts.
@@ -591,6 +615,130 @@ TEST(PaintOnlyWait, NoBoxOpensInsideAWait) {
   }
   EXPECT_EQ(standing, QStringList{"Delete the frame?"});
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(PaintOnlyWait, APressMadeBeforeAStallWhoseReleaseCameInItIsDroppedWithItAndSaid) {
+  // The button acts on the release: its press went on before the wait, its release came during
+  // the stall. The click is dropped whole: the button is up again without having clicked, and
+  // the next click acts.
+  Probe probe;
+  NotTaken notTaken;
+  const QPointF at = probe.button->geometry().center();
+  QCoreApplication::postEvent(probe.windowHandle(), new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::LeftButton,
+                                                                    Qt::LeftButton, Qt::NoModifier));
+  settle();
+  ASSERT_TRUE(probe.button->isDown());
+  stallWhile([&] {
+    QCoreApplication::postEvent(probe.windowHandle(), new QMouseEvent(QEvent::MouseButtonRelease, at, at,
+                                                                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+  });
+  settle();
+  EXPECT_EQ(probe.ran, QStringList());
+  EXPECT_FALSE(probe.button->isDown()) << "the press was left standing";
+  EXPECT_EQ(notTaken.told, 1);
+  expectItWorks(probe, kInputs[0]);
+
+  // Released while a peer answers normally: the click is taken, after the wait.
+  QCoreApplication::postEvent(probe.windowHandle(), new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::LeftButton,
+                                                                    Qt::LeftButton, Qt::NoModifier));
+  settle();
+  waitWhile([&] {
+    QCoreApplication::postEvent(probe.windowHandle(), new QMouseEvent(QEvent::MouseButtonRelease, at, at,
+                                                                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+  });
+  EXPECT_EQ(probe.ran, QStringList());
+  settle();
+  EXPECT_EQ(probe.ran, QStringList{"click after"});
+  EXPECT_EQ(notTaken.told, 1);
+}
+
+TEST(PaintOnlyWait, InputHeldForItsControlThatIsGoneIsNotHandedOn) {
+  // The handler deletes the control after its wait: the click made for it goes nowhere.
+  Probe probe;
+  NotTaken notTaken;
+  // The input devices the events name are made here, not on the thread that sends them.
+  QPointingDevice::primaryPointingDevice();
+  QInputDevice::primaryKeyboard();
+  QPointer<QPushButton> doomed = new QPushButton("Gone", &probe);
+  doomed->setGeometry(100, 10, 80, 30);
+  doomed->show();
+  int clicked = 0;
+  QObject::connect(doomed, &QPushButton::clicked, [&] { ++clicked; });
+  RunLater(&probe, [&] {
+    waitWhile([&] {
+      postClick(doomed.data(), QPointF(5, 5));
+      postKey(doomed.data(), Qt::Key_Space, Qt::NoModifier, " ");
+    });
+    delete doomed.data();
+  });
+  settle();
+  EXPECT_TRUE(doomed.isNull());
+  EXPECT_EQ(clicked, 0);
+  // The other controls take the next input as ever.
+  expectItWorks(probe, kInputs[0]);
+}
+
+TEST(PaintOnlyWait, InputHeldHalfASecondShowsTheWaitCursorUntilItIsHandedOn) {
+  // A handler of many short waits, none of them a stall: the click made in the first is held
+  // until the handler is over. Once it has been held a while the pointer says the program is busy.
+  Probe probe;
+  NotTaken notTaken;
+  std::vector<int> cursorInWait;  // the pointer's shape as each wait painted; -1 the usual one
+  int wait = 0;
+  probe.onPaint = [&] {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    if (g_inWait) cursorInWait[std::size_t(wait)] = c ? int(c->shape()) : -1;
+  };
+  constexpr int kWaits = 8;
+  cursorInWait.assign(kWaits, -2);
+  RunLater(&probe, [&] {
+    for (wait = 0; wait < kWaits; ++wait) {
+      waitWhile(
+          [&] {
+            if (wait == 0) postClick(probe.windowHandle(), probe.button->geometry().center());
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            QMetaObject::invokeMethod(&probe, [&] { probe.update(); }, Qt::QueuedConnection);
+          },
+          50);
+    }
+  });
+  settle();
+  EXPECT_EQ(probe.ran, QStringList{"click after"});
+  EXPECT_EQ(notTaken.told, 0);
+  EXPECT_EQ(cursorInWait.front(), -1) << "a click held a moment showed the wait cursor";
+  EXPECT_EQ(cursorInWait.back(), int(Qt::WaitCursor)) << "a click held over a second showed no wait cursor";
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor stayed";
+}
+
+TEST(PaintOnlyWait, InputHeldPastItsBoundIsDroppedAndSaid) {
+  Probe probe;
+  NotTaken notTaken;
+  constexpr int kKeys = int(kMostInputHeld);  // a press and a release each: twice the bound
+  waitWhile([&] {
+    for (int i = 0; i < kKeys; ++i) postKey(probe.windowHandle(), Qt::Key_X, Qt::NoModifier, "x");
+  });
+  settle();
+  EXPECT_LT(probe.edit->text().size(), kKeys) << "more than the bound was held";
+  EXPECT_EQ(notTaken.told, 1);
+}
+
+TEST(PaintOnlyWait, AClickHeldForAWindowThatABoxThenKeepsIsSaidAsDropped) {
+  // The handler opens a box after its wait: the click held for the window behind it never
+  // reaches its button (which is right), and the operator is told.
+  Probe probe;
+  NotTaken notTaken;
+  RunLater(&probe, [&] {
+    waitWhile([&] { postClick(probe.windowHandle(), probe.button->geometry().center()); });
+    QDialog box;
+    box.setModal(true);
+    QTimer::singleShot(300, &box, &QDialog::reject);
+    box.exec();
+  });
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  settle();
+  EXPECT_EQ(probe.ran, QStringList());
+  EXPECT_EQ(notTaken.told, 1);
+  expectItWorks(probe, kInputs[0]);
 }
 
 }  // namespace
