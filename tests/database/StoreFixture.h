@@ -36,12 +36,12 @@ class StoreTest : public WindowsTest {
   AdminConnection& admin() { return db->admin(); }
   QString panel(int i) const { return frmDB->panelText(i); }
 
-  // The server is running a statement whose text starts so (on any connection but the asking
-  // one).
+  // The server is running a statement whose text starts so (on any connection of this test's
+  // database but the asking one: other tests run the same texts on the same server at once).
   bool serverRuns(const QString& start) {
     return admin()
                .value("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE ? AND "
-                      "ID <> CONNECTION_ID()",
+                      "ID <> CONNECTION_ID() AND DB = DATABASE()",
                       {start + "%"})
                .toInt() > 0;
   }
